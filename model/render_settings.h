@@ -1,0 +1,81 @@
+// RenderSettings: how the next picture is made. One record for the whole
+// run, filled with defaults at start-up and overwritten by project files
+// and the RSPEC word; the render set-up works on a copy.
+#ifndef VORN_MODEL_RENDER_SETTINGS_H
+#define VORN_MODEL_RENDER_SETTINGS_H
+
+#include "core/vector.h"
+#include "platform/vorn/vorn.h"
+
+#include <cstdint>
+
+struct ProgressRecord;
+
+// Bits of RenderSettings::flags.
+enum : uint32_t {
+    RS_BACKGROUND_PRESENT = 0x4,
+    RS_SCALE_BY_BRIGHTEST = 0x8,
+    RS_SEE_THROUGH_MIX = 0x10,
+    RS_PARALLEL = 0x20,
+    RS_FIELD_RENDER = 0x40,
+    RS_ALPHA = 0x80,
+    RS_LOOP_WORK = 0x100,
+    RS_ENV_MAP = 0x200,
+    RS_BACKGROUND2 = 0x400,
+    RS_BACKGROUND_PICTURE = 0x800,
+    RS_GRADIENT = 0x1000,
+    RS_TESSELLATE = 0x8000,
+    RS_DEFAULT_LIGHT = 0x20000,
+    RS_INTERLACE = 0x40000,
+    RS_SUPERSAMPLE = 0x80000,
+};
+
+struct RenderSettings {
+    char backgroundName[256];
+    char envMapName[256];
+    int16_t renderMode;
+    int16_t outputFormat;
+    uint8_t ditherMode;
+    uint8_t ditherAmount;
+    int16_t antiAlias;
+    V3 cameraPos;
+    V3 cameraAxis;
+    V3 aimPoint;
+    double cameraSpare;
+    double focalFactor;
+    uint32_t flags;
+    double pixelAspect;
+    int16_t width, height;
+    int16_t windowX, windowY;
+    int16_t windowW, windowH;
+    int16_t scaleX, scaleY;
+    int16_t spare1, spare2;
+    int16_t lightSamples;
+    int16_t reflectDepth;
+    int16_t viewLight;
+    uint8_t ambientColour[4];
+    uint8_t backColour[4];
+    uint8_t gradientColour[4];
+    uint8_t skyColour1[4];
+    uint8_t skyColour2[4];
+    int32_t overflowSpread;
+    int16_t patchQuality;
+    double dofRange, dofBlur;
+    int16_t mediumSteps;
+    char outputName[256];
+    VnList filters;
+    uint8_t spareBlock[188];
+    void *outputObject;
+    int32_t memoryBudget;
+    int32_t frame;
+    double time;
+    int16_t subSamples;
+    char fileName[256];
+    ProgressRecord *progress;
+    void *hostWindow;
+    int (*askCallback)(void *hostWindow, const char *caption, const char *text);
+    VnList filterCopies;
+    int32_t outputClass;
+};
+
+#endif

@@ -1,0 +1,68 @@
+// ExitEngine: releases what start-up made, newest first. Objects of
+// plug-in classes (the render settings' filters and output) go before the
+// class libraries are unloaded, while their code is still there.
+#include "stand/exit_engine.h"
+
+#include "core/error.h"
+#include "model/render_settings.h"
+#include "pictures/post_processor_list.h"
+#include "stand/engine_globals.h"
+
+#include "platform/vorn/vorn.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void FreeSettingsObjects(RenderSettings *settings)
+{
+    if (!settings)
+        return;
+    if (settings->filters.head)
+        FreePostProcessorList(&settings->filters);
+    if (settings->filterCopies.head)
+        FreePostProcessorList(&settings->filterCopies);
+    if (settings->outputObject) {
+        VnSendMsg(settings->outputObject, 2, 0);
+        settings->outputObject = nullptr;
+    }
+}
+
+}  // namespace
+
+void ReleaseEngine()
+{
+    GlobalContext *vorn = g_vorn;
+    if (!vorn)
+        return;
+    FreeSettingsObjects(vorn->renderSettings);
+    VnClFree();
+    if (vorn->renderSettings) {
+        VnFree("stand\\rmi", __LINE__, vorn->renderSettings, sizeof(RenderSettings));
+        vorn->renderSettings = nullptr;
+    }
+    VnSetVorn(nullptr);
+    VnFree("stand\\rmi", __LINE__, vorn, sizeof(GlobalContext));
+    g_vorn = nullptr;
+}
+
+void ExitEngine(int status, int number, ...)
+{
+    if (g_vorn && status != EXIT_NORMAL) {
+        char text[200];
+        va_list args;
+        va_start(args, number);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+        std::vsnprintf(text, sizeof text, CatalogueText(number), args);
+#pragma GCC diagnostic pop
+        va_end(args);
+        SetErrorPos("stand\\rmi", __LINE__);
+        ShowError(2202, text);
+    }
+    ReleaseEngine();
+    std::fflush(stdout);
+    std::exit(status);
+}

@@ -1,0 +1,87 @@
+#include "tests/support/run_program.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+TempDir::TempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "vorn-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+void TempDir::write(const std::string &name, const std::string &content) const
+{
+    std::ofstream f(file(name), std::ios::binary);
+    f << content;
+}
+
+std::string ReadFileText(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+ProgramRun RunProgram(const std::vector<std::string> &words, const std::string &input, const std::string &dir)
+{
+    TempDir io;
+    io.write("stdin", input);
+    std::string outPath = io.file("stdout"), errPath = io.file("stderr"), inPath = io.file("stdin");
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!dir.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+
+    std::vector<std::string> argvText{VORN_PROGRAM};
+    argvText.insert(argvText.end(), words.begin(), words.end());
+    std::vector<char *> argv;
+    for (auto &w : argvText)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> envText{"VORN_HEADLESS=1"};
+    for (char **e = environ; *e; ++e)
+        if (std::string(*e).rfind("VORN_HEADLESS=", 0) != 0 && std::string(*e).rfind("DISPLAY=", 0) != 0)
+            envText.emplace_back(*e);
+    std::vector<char *> envp;
+    for (auto &e : envText)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    ProgramRun run;
+    pid_t pid;
+    int rc = posix_spawn(&pid, VORN_PROGRAM, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        throw std::runtime_error("cannot start " VORN_PROGRAM);
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    run.out = ReadFileText(outPath);
+    run.err = ReadFileText(errPath);
+    return run;
+}

@@ -1,0 +1,38 @@
+// Runs the engine program as a user would and collects what it printed.
+#ifndef VORN_TESTS_SUPPORT_RUN_PROGRAM_H
+#define VORN_TESTS_SUPPORT_RUN_PROGRAM_H
+
+#include <string>
+#include <vector>
+
+struct ProgramRun {
+    int status = -1;  // exit status, or -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs the program with the words (without the program name) in `dir`
+// (empty: the current directory), feeding `input` to standard input.
+// The run is headless.
+ProgramRun RunProgram(const std::vector<std::string> &words, const std::string &input = "",
+                      const std::string &dir = "");
+
+// A fresh private directory under the system temporary directory, removed
+// with its contents when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+    const std::string &path() const { return path_; }
+    std::string file(const std::string &name) const { return path_ + "/" + name; }
+    void write(const std::string &name, const std::string &content) const;
+
+private:
+    std::string path_;
+};
+
+std::string ReadFileText(const std::string &path);
+
+#endif
