@@ -5,11 +5,26 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Free physical memory and free swap in bytes; false when unknown.
 bool KernelMemoryStatus(uint64_t *physicalAvailable, uint64_t *pageFileAvailable);
 
 // Directory holding the running executable (no trailing separator).
 const std::string &KernelExecutableDir();
+
+// Value of `key` in `section` of "vorn.ini" (working directory first, then
+// the executable's directory); names match without regard to case. The
+// default when neither file has the key.
+std::string KernelProfileString(const std::string &section, const std::string &key,
+                                const std::string &defaultValue);
+// The ini files consulted, for tests: an empty list restores the default.
+void KernelSetProfileFiles(const std::vector<std::string> &paths);
+
+// The one path mapper: '\' and '/' both separate; a drive prefix such as
+// "C:" becomes the system temporary directory.
+std::string KernelMapPath(const std::string &path);
+// The system temporary directory (TMPDIR or /tmp), without a trailing '/'.
+std::string KernelTempDir();
 
 #endif
