@@ -35,8 +35,9 @@ TEST_P(BadCommandLine, EndsWithStatus2AfterTheUsage)
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("Usage: vorn"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("Unknown option") != std::string::npos, c.reportsWord) << run.err;
-    if (c.reportsWord)
+    if (c.reportsWord) {
         EXPECT_NE(run.err.find("Unknown option " + c.word), std::string::npos) << run.err;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadCommandLine,
