@@ -46,10 +46,10 @@ int VnlLoadFile(VnlContext *c)
     int outerLine = c->line;
     long outerSize = c->fileSize, outerPosition = c->filePosition;
     std::memcpy(outerName, c->fileName, sizeof outerName);
-    int depth = c->callDepth;
+    int depth = c->callDepth, texts = c->textDepth;
     bool outermost = (c->runFlags & VNL_LOADING) == 0;
     try {
-        if (c->callDepth >= kVnlMaxCallDepth) {
+        if (c->textDepth >= kVnlMaxTextDepth) {
             VnlError(c, 2124);
             return 0;
         }
@@ -67,7 +67,7 @@ int VnlLoadFile(VnlContext *c)
         c->runFlags |= VNL_LOADING;
         c->fileSize = FileSize(f);
         c->filePosition = 0;
-        ++c->callDepth;
+        ++c->textDepth;
         char buffer[256];
         while (std::fgets(buffer, sizeof buffer, f)) {
             size_t length = std::strlen(buffer);
@@ -88,7 +88,7 @@ int VnlLoadFile(VnlContext *c)
                 }
             }
         }
-        --c->callDepth;
+        --c->textDepth;
         std::fclose(f);
         f = nullptr;
         if (outermost)
@@ -102,6 +102,7 @@ int VnlLoadFile(VnlContext *c)
         if (f)
             std::fclose(f);
         c->callDepth = depth;
+        c->textDepth = texts;
         c->dataDepth = std::min(c->dataDepth, c->baseData);
         c->returnDepth = c->baseReturn;
         c->controlDepth = c->baseControl;

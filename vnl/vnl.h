@@ -121,6 +121,7 @@ struct VnlContext {
     // stack.
     int frameBase;
     int callDepth;
+    int textDepth;
     // Depths an unwind returns the stacks to: 0 for the outermost run, the
     // outer run's depths for a nested one.
     int baseData, baseReturn, baseControl, baseFrame;
