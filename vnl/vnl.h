@@ -140,8 +140,10 @@ struct VnlItem {
     };
 };
 
-void VnlPushInt(VnlContext *ctx, int64_t value);
-int64_t VnlPopInt(VnlContext *ctx);
+// The pushes and pops are inline on their common path; the rare paths
+// (full or empty stack, a float where an integer is popped) are calls.
+void VnlPushIntSlow(VnlContext *ctx, int64_t value);
+int64_t VnlPopIntSlow(VnlContext *ctx);
 void VnlPushFloat(VnlContext *ctx, double value);
 double VnlPopFloat(VnlContext *ctx);
 void VnlPopItems(VnlContext *ctx, VnlItem *items, int n);
@@ -155,6 +157,21 @@ int VnlItemCount(const VnlContext *ctx);
 inline bool VnlTopIsFloat(const VnlContext *ctx)
 {
     return ctx->dataDepth > 0 && ctx->typeBytes[ctx->dataDepth - 1] == 1;
+}
+inline void VnlPushInt(VnlContext *ctx, int64_t value)
+{
+    if (ctx->dataDepth < ctx->dataSize - 1) {
+        ctx->typeBytes[ctx->dataDepth] = 0;
+        ctx->dataStack[ctx->dataDepth++] = static_cast<VnlCell>(value);
+    } else {
+        VnlPushIntSlow(ctx, value);
+    }
+}
+inline int64_t VnlPopInt(VnlContext *ctx)
+{
+    if (ctx->dataDepth > 0 && ctx->typeBytes[ctx->dataDepth - 1] != 1)
+        return ctx->dataStack[--ctx->dataDepth];
+    return VnlPopIntSlow(ctx);
 }
 
 // ---- dictionary (dictionary.cpp) -----------------------------------------
