@@ -119,7 +119,6 @@ TEST(VnlContext, AColonDefinitionCompilesItsTokensAndAnEndCell)
 
 // A word that runs a text on its own context while it runs, as a window
 // event does during a load.
-VnlContext *g_nestedContext = nullptr;
 const char *g_nestedText = nullptr;
 int g_nestedResult = -1;
 void NestedRunWord(VnlContext *c)
