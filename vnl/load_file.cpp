@@ -1,11 +1,13 @@
 // LOAD: runs a script file line by line in the context. Each line is run
 // one nesting level deeper, so its tokens go before the rest of the
 // enclosing text without taking any of it. Errors inside the file are
-// shown with its path and line; an unwind ends this load (and the loading
+// shown with its path and line (the progress display of the outermost
+// load belongs to the window, which installs its poll with VnlSetLoadPoll); an unwind ends this load (and the loading
 // state of any load around it) and the text around LOAD goes on to stop at
 // its next token.
 #include "vnl/vnl_internal.h"
 
+#include "core/file_search.h"
 #include "platform/kernel/kernel.h"
 
 #include <algorithm>
@@ -17,12 +19,17 @@ namespace {
 
 VnlLoadPoll g_poll = nullptr;
 
-// The file named, or its base name along the "VnlPaths" directories.
+// The file named, or its base name along the "VnlPaths" directories and
+// their subdirectories.
 FILE *OpenScript(const std::string &name, std::string *found)
 {
-    FILE *f = std::fopen(KernelMapPath(name).c_str(), "r");
+    std::string list = KernelProfileString("Paths", "VnlPaths", ".\\vnl;.\\macros;");
+    if (list.size() > 255)
+        list.resize(255);
+    PathSearch search;
+    FILE *f = OpenOnSearchPath(list.c_str(), name.c_str(), "r", &search);
     if (f)
-        *found = name;
+        *found = search.path;
     return f;
 }
 
