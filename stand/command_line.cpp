@@ -1,9 +1,9 @@
 // The two command-line passes.
 #include "stand/command_line.h"
 
+#include "anim/gp_context.h"
 #include "core/error.h"
 #include "model/render_settings.h"
-#include "anim/gp_context.h"
 #include "stand/engine_globals.h"
 #include "stand/exit_engine.h"
 #include "stand/stdin_mode.h"
