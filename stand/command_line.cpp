@@ -4,6 +4,7 @@
 #include "core/error.h"
 #include "model/render_settings.h"
 #include "stand/engine_globals.h"
+#include "stand/file_queue.h"
 #include "vnl/vnl_sizes.h"
 
 #include <cstdio>
@@ -96,9 +97,17 @@ void CommandLineSecondPass(const CommandWords &words)
             ++i;
         } else if (code == OptionOf('w')) {
             std::snprintf(g_viewName, sizeof g_viewName, "%s", words[++i].c_str());
-        } else if (code == OptionOf('c') || code == OptionOf('l') || code == OptionOf('p') ||
-                   code == OptionOf('r')) {
+        } else if (code == OptionOf('l')) {
+            QueueFile(words[++i].c_str(), ACTION_LOAD);
+        } else if (code == OptionOf('p')) {
+            QueueFile(words[++i].c_str(), ACTION_PLAY);
+        } else if (code == OptionOf('r')) {
+            QueueFile(words[++i].c_str(), ACTION_RENDER);
+        } else if (code == OptionOf('c')) {
             ++i;
+        } else if (code != OptionOf('i')) {
+            // A file name (or "-g") is rendered.
+            QueueFile(words[i].c_str(), ACTION_RENDER);
         }
     }
 }

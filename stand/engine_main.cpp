@@ -7,6 +7,7 @@
 #include "stand/checked_alloc.h"
 #include "stand/engine_globals.h"
 #include "stand/exit_engine.h"
+#include "stand/main_window.h"
 #include "vnl/vnl_sizes.h"
 
 #include "platform/vorn/vorn.h"
@@ -69,6 +70,9 @@ int EngineMain(const CommandWords &words)
     if (CommandLineFirstPass(words) > 0)
         ExitEngine(EXIT_BAD_START, 14, g_programWord.c_str());
 
+    // Start-up goes on without a window when the user gave up on it.
+    CreateMainWindow();
     CommandLineSecondPass(words);
-    ExitEngine(EXIT_NORMAL, 2194);
+    RunMainLoop();
+    ExitEngine(QueueEntryFailed() && WinIsHeadless() ? EXIT_QUEUE_FAILED : EXIT_NORMAL, 2194);
 }
