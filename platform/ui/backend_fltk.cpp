@@ -595,3 +595,12 @@ const WinBackend *WinOpenDisplayBackend()
     VnSetRequestHandlerForDisplay(true);
     return &kFltk;
 }
+
+#if defined(VORN_TEST_BUILD)
+// The font libraries under FLTK keep caches that they never free; the leak
+// checker of the test build is told so, and reports only our own leaks.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:libXft.so\nleak:libX11.so\n";
+}
+#endif
