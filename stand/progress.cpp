@@ -7,22 +7,36 @@
 #include "stand/main_window.h"
 #include "stand/status_display.h"
 
+#include "platform/ui/ui.h"
 #include "platform/vorn/vorn.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 namespace {
 
 constexpr const char *kModule = "stand\\rmiwin";
 
+// The copy keeps its own copy of the text, so a repaint after the record
+// (and whatever text it pointed to) has gone still shows it.
 ProgressRecord g_copy = {0, 0, nullptr};
+std::string g_copyText;
 time_t g_start = 0;
 int g_spanFirst = 0, g_spanCount = 0;
 const int *g_spanCurrent = nullptr;
 time_t (*g_clock)() = nullptr;
 bool g_terminalLine = false;
+
+void TakeCopy(const ProgressRecord &record)
+{
+    g_copy = record;
+    if (record.text) {
+        g_copyText = record.text;
+        g_copy.text = g_copyText.c_str();
+    }
+}
 
 time_t Now() { return g_clock ? g_clock() : std::time(nullptr); }
 
@@ -123,17 +137,17 @@ void FormatDuration(long seconds, char out[16])
                   static_cast<int>(seconds % 60));
 }
 
-ProgressRecord *ProgressBegin(WinHandle, const char *text)
+ProgressRecord *ProgressBegin(void *, const char *text)
 {
     auto *record = static_cast<ProgressRecord *>(CheckedAlloc(kModule, __LINE__, sizeof(ProgressRecord), 1));
     if (!record)
         return nullptr;
     record->text = text;
-    g_copy = *record;
+    TakeCopy(*record);
     return record;
 }
 
-void ProgressUpdate(WinHandle, ProgressRecord *record, const char *text, int percent)
+void ProgressUpdate(void *, ProgressRecord *record, const char *text, int percent)
 {
     if (!record)
         return;
@@ -149,10 +163,10 @@ void ProgressUpdate(WinHandle, ProgressRecord *record, const char *text, int per
         DrawBar(*record);
     }
     ShowTimes(record->percent);
-    g_copy = *record;
+    TakeCopy(*record);
 }
 
-void ProgressEnd(WinHandle, ProgressRecord *record)
+void ProgressEnd(void *, ProgressRecord *record)
 {
     if (!record)
         return;
@@ -167,7 +181,7 @@ void ProgressEnd(WinHandle, ProgressRecord *record)
     VnFree(kModule, __LINE__, record, sizeof(ProgressRecord));
 }
 
-int PumpMessagesAbort(WinHandle, ProgressRecord *record)
+int PumpMessagesAbort(void *, ProgressRecord *record)
 {
     WinMsg msg;
     while (WinPeekMessage(&msg))

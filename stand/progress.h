@@ -1,11 +1,11 @@
 // The progress display: the progress record of one long operation (a
 // picture, loading a script, loading pictures), the bar and the times of the
 // main window, and the message pump that long operations call to keep the
-// window alive and to learn whether "Cancel" was pressed.
+// window alive and to learn whether "Cancel" was pressed. The host argument
+// of the calls is the caller's window host; the display is the main
+// window's whatever it is.
 #ifndef VORN_STAND_PROGRESS_H
 #define VORN_STAND_PROGRESS_H
-
-#include "platform/ui/ui.h"
 
 #include <cstdint>
 #include <ctime>
@@ -18,14 +18,14 @@ struct ProgressRecord {
 
 // A new cleared record with the text; it becomes the progress copy. Null
 // when memory fails (reported); callers then run without progress display.
-ProgressRecord *ProgressBegin(WinHandle host, const char *text);
+ProgressRecord *ProgressBegin(void *host, const char *text);
 // A new text (or null) and percent; redraws the bar and the times.
-void ProgressUpdate(WinHandle host, ProgressRecord *record, const char *text, int percent);
+void ProgressUpdate(void *host, ProgressRecord *record, const char *text, int percent);
 // Draws the bar empty and frees the record; the progress copy stays.
-void ProgressEnd(WinHandle host, ProgressRecord *record);
+void ProgressEnd(void *host, ProgressRecord *record);
 // Dispatches every pending message, then takes the copy's abort flag into
 // the record and returns it (1: "Cancel" was pressed).
-int PumpMessagesAbort(WinHandle host, ProgressRecord *record);
+int PumpMessagesAbort(void *host, ProgressRecord *record);
 // Notes now as the start of the time display.
 void StartTimer();
 // While PLAY or RENDER runs: the first frame and the frame count (0 ends

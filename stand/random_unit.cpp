@@ -1,20 +1,6 @@
-// The random generator behind RANDOM and the animation's random variable.
+// RandomUnit on the engine's own generator.
 #include "stand/random_unit.h"
 
-#include <cstdint>
-
-namespace {
-
-uint32_t g_seed = 1;
-
-}  // namespace
-
-int EngineRand()
-{
-    g_seed = g_seed * 214013u + 2531011u;
-    return static_cast<int>(g_seed >> 16 & 0x7FFF);
-}
-
-void EngineSeedRand(unsigned seed) { g_seed = seed; }
+#include "core/engine_rand.h"
 
 double RandomUnit() { return EngineRand() / 32768.0; }

@@ -107,7 +107,7 @@ void PumpFor(int milliseconds)
 {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (std::chrono::steady_clock::now() < end) {
-        PumpMessagesAbort(MainWindow(), nullptr);
+        PumpMessagesAbort(nullptr, nullptr);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }

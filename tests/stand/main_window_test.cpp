@@ -43,7 +43,7 @@ bool Enabled(int id) { return WinIsEnabled(Control(id)); }
 
 void Pump()
 {
-    PumpMessagesAbort(MainWindow(), nullptr);
+    PumpMessagesAbort(nullptr, nullptr);
 }
 
 // The part of a catalogue text before its first conversion.
@@ -194,10 +194,10 @@ TEST_F(MainWindowTest, CancelDuringTheSecondEntryKeepsItAndTheThird)
             return;
         onlyCancelActs = Enabled(IDC_CANCEL) && !Enabled(IDC_PROCESS_ALL) && !Enabled(IDC_QUEUE) &&
                          !Enabled(IDC_DELETE) && !Enabled(IDC_LOAD) && !Enabled(IDC_RENDER) && !Enabled(IDC_ACTION);
-        ProgressRecord *record = ProgressBegin(MainWindow(), nullptr);
+        ProgressRecord *record = ProgressBegin(nullptr, nullptr);
         WinTestClick(Control(IDC_CANCEL));
-        abortSeen = PumpMessagesAbort(MainWindow(), record);
-        ProgressEnd(MainWindow(), record);
+        abortSeen = PumpMessagesAbort(nullptr, record);
+        ProgressEnd(nullptr, record);
     };
     Click(IDC_PROCESS_ALL);
     EXPECT_TRUE(onlyCancelActs);

@@ -46,12 +46,12 @@ TEST_P(TimeDisplay, ShowsUsedLeftAndTotal)
     const Times &c = GetParam();
     StartTimer();
     g_now += c.elapsed;
-    ProgressRecord *r = ProgressBegin(MainWindow(), nullptr);
-    ProgressUpdate(MainWindow(), r, nullptr, c.percent);
+    ProgressRecord *r = ProgressBegin(nullptr, nullptr);
+    ProgressUpdate(nullptr, r, nullptr, c.percent);
     EXPECT_EQ(Text(IDC_TIME_USED), c.used);
     EXPECT_EQ(Text(IDC_TIME_LEFT), c.left);
     EXPECT_EQ(Text(IDC_TIME_TOTAL), c.total);
-    ProgressEnd(MainWindow(), r);
+    ProgressEnd(nullptr, r);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TimeDisplay,
@@ -74,16 +74,16 @@ TEST(Duration, CapsTheHoursAt999WithTheTrueMinutesAndSeconds)
 
 TEST_F(ProgressTest, NoStartNotedShowsNoTimes)
 {
-    ProgressRecord *r = ProgressBegin(MainWindow(), nullptr);
-    ProgressUpdate(MainWindow(), r, nullptr, 40);
+    ProgressRecord *r = ProgressBegin(nullptr, nullptr);
+    ProgressUpdate(nullptr, r, nullptr, 40);
     EXPECT_EQ(Text(IDC_TIME_USED), "");
-    ProgressEnd(MainWindow(), r);
+    ProgressEnd(nullptr, r);
 }
 
 TEST_F(ProgressTest, TheBarIsFilledToThePercentWithTheTextCentred)
 {
-    ProgressRecord *r = ProgressBegin(MainWindow(), "Rendering line %d%%");
-    ProgressUpdate(MainWindow(), r, nullptr, 50);
+    ProgressRecord *r = ProgressBegin(nullptr, "Rendering line %d%%");
+    ProgressUpdate(nullptr, r, nullptr, 50);
     std::vector<WinPaintOp> ops = Bar();
     // Control of 280 x 24 pixels: inside 1..279 and 1..23.
     ASSERT_EQ(ops.size(), 3u);
@@ -100,7 +100,7 @@ TEST_F(ProgressTest, TheBarIsFilledToThePercentWithTheTextCentred)
     EXPECT_EQ(ops[2].rect.top, (22 - 16) / 2);
     EXPECT_EQ(Text(IDC_STATUS), "Rendering line 50%");
 
-    ProgressEnd(MainWindow(), r);
+    ProgressEnd(nullptr, r);
     ops = Bar();
     ASSERT_EQ(ops.size(), 1u);
     EXPECT_EQ(ops[0].r, 192);
@@ -109,9 +109,9 @@ TEST_F(ProgressTest, TheBarIsFilledToThePercentWithTheTextCentred)
 
 TEST_F(ProgressTest, ARepaintShowsTheLastStateAgainUnlessCancelled)
 {
-    ProgressRecord *r = ProgressBegin(MainWindow(), "Loading %d%%");
-    ProgressUpdate(MainWindow(), r, nullptr, 30);
-    ProgressEnd(MainWindow(), r);
+    ProgressRecord *r = ProgressBegin(nullptr, "Loading %d%%");
+    ProgressUpdate(nullptr, r, nullptr, 30);
+    ProgressEnd(nullptr, r);
     WinSendMessage(MainWindow(), WinMsgPaint);
     ASSERT_EQ(Bar().size(), 3u);
     EXPECT_EQ(Bar()[2].text, "30%");
@@ -123,11 +123,11 @@ TEST_F(ProgressTest, ARepaintShowsTheLastStateAgainUnlessCancelled)
 
 TEST_F(ProgressTest, ANewTextIsShownWithThePercent)
 {
-    ProgressRecord *r = ProgressBegin(MainWindow(), nullptr);
-    ProgressUpdate(MainWindow(), r, nullptr, 20);
-    ProgressUpdate(MainWindow(), r, "Loading pictures %d%%", 20);
+    ProgressRecord *r = ProgressBegin(nullptr, nullptr);
+    ProgressUpdate(nullptr, r, nullptr, 20);
+    ProgressUpdate(nullptr, r, "Loading pictures %d%%", 20);
     EXPECT_EQ(Text(IDC_STATUS), "Loading pictures 20%");
-    ProgressEnd(MainWindow(), r);
+    ProgressEnd(nullptr, r);
 }
 
 TEST_F(ProgressTest, APlaySpanRunsThePercentOverAllFrames)
@@ -137,25 +137,25 @@ TEST_F(ProgressTest, APlaySpanRunsThePercentOverAllFrames)
     EXPECT_EQ(SpanPercent(0, 5, 5, 2), 0);
     int frame = 3;
     SetPlaySpan(0, 10, &frame);
-    ProgressRecord *r = ProgressBegin(MainWindow(), nullptr);
-    ProgressUpdate(MainWindow(), r, nullptr, 50);
+    ProgressRecord *r = ProgressBegin(nullptr, nullptr);
+    ProgressUpdate(nullptr, r, nullptr, 50);
     EXPECT_EQ(r->percent, 35);
-    ProgressEnd(MainWindow(), r);
+    ProgressEnd(nullptr, r);
 }
 
 TEST_F(ProgressTest, CancelReachesTheRecordThroughThePump)
 {
-    ProgressRecord *r = ProgressBegin(MainWindow(), nullptr);
-    EXPECT_EQ(PumpMessagesAbort(MainWindow(), r), 0);
+    ProgressRecord *r = ProgressBegin(nullptr, nullptr);
+    EXPECT_EQ(PumpMessagesAbort(nullptr, r), 0);
     WinEnable(WinGetControl(MainWindow(), IDC_CANCEL), true);
     WinTestClick(WinGetControl(MainWindow(), IDC_CANCEL));
     EXPECT_EQ(r->abort, 0);
-    EXPECT_EQ(PumpMessagesAbort(MainWindow(), r), 1);
+    EXPECT_EQ(PumpMessagesAbort(nullptr, r), 1);
     EXPECT_EQ(r->abort, 1);
     // The flag survives an update of the same record.
-    ProgressUpdate(MainWindow(), r, nullptr, 10);
-    EXPECT_EQ(PumpMessagesAbort(MainWindow(), r), 1);
-    ProgressEnd(MainWindow(), r);
+    ProgressUpdate(nullptr, r, nullptr, 10);
+    EXPECT_EQ(PumpMessagesAbort(nullptr, r), 1);
+    ProgressEnd(nullptr, r);
 }
 
 }  // namespace
