@@ -88,10 +88,12 @@ int ProcessQueueEntry(const char *path, int action)
     unsigned shown = StatusLineSerial();
     if (!RunQueueText(text.c_str())) {
         // Headless, the error that ended the entry goes to standard error
-        // as well, where a failed run is looked into.
-        if (StatusLineSerial() != shown && (WinIsHeadless() || MainWindow() == WinHandle::None)) {
+        // as well, where a failed run is looked into. A cancelled entry
+        // has no error to repeat.
+        if (StatusLineSerial() != shown && !MainState().cancel &&
+            (WinIsHeadless() || MainWindow() == WinHandle::None)) {
             std::fflush(stdout);
-            std::fprintf(stderr, "%s\n", StatusLineText().c_str());
+            std::fprintf(stderr, "%s\n", StatusLineLastShown().c_str());
             std::fflush(stderr);
         }
         return 0;

@@ -10,6 +10,7 @@
 namespace {
 
 std::string g_text;
+std::string g_shown;
 unsigned g_serial = 0;
 
 }  // namespace
@@ -25,6 +26,7 @@ void StatusLineSet(const char *text)
 void StatusLineShow(const char *text)
 {
     StatusLineSet(text);
+    g_shown = g_text;
     ++g_serial;
     if (MainWindow() == WinHandle::None || WinIsHeadless()) {
         std::fputs(g_text.c_str(), stdout);
@@ -34,4 +36,5 @@ void StatusLineShow(const char *text)
 }
 
 const std::string &StatusLineText() { return g_text; }
+const std::string &StatusLineLastShown() { return g_shown; }
 unsigned StatusLineSerial() { return g_serial; }

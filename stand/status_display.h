@@ -10,8 +10,10 @@
 void StatusLineShow(const char *text);
 // Sets the line without the standard-output copy: clearing, progress texts.
 void StatusLineSet(const char *text);
-// The text the line holds now, and a count that grows with every shown text.
+// The text the line holds now; the last text shown with StatusLineShow, and
+// a count that grows with every one.
 const std::string &StatusLineText();
+const std::string &StatusLineLastShown();
 unsigned StatusLineSerial();
 
 #endif

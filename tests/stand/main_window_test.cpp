@@ -357,6 +357,7 @@ struct Refusal {
     std::string content;  // empty name content: the file is not made
     bool create;
     int message;
+    friend void PrintTo(const Refusal &c, std::ostream *os) { *os << c.name; }
 };
 
 class RefusedFile : public MainWindowTest, public ::testing::WithParamInterface<Refusal> {};

@@ -18,6 +18,7 @@ struct BadFile {
     bool exists;
     std::string content;
     int message;
+    friend void PrintTo(const BadFile &c, std::ostream *os) { *os << "message " << c.message; }
 };
 
 class QueuedFileRun : public ::testing::TestWithParam<BadFile> {};
