@@ -29,3 +29,9 @@ int DialogUnitsY(int value)
 {
     return value * static_cast<int>(WinDialogBaseUnits() >> 16 & 0xFFFF) / 8;
 }
+
+void GpHelp(const char *document, const char *topic, int number)
+{
+    VnWinErrPos("stand\\rmiwin", __LINE__);
+    VnWinError("WSTUB: GpHelp %s %s %d\n", document ? document : "", topic ? topic : "", number);
+}

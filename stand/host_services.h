@@ -12,5 +12,8 @@ void ErrorBoxPrintf(const char *format, ...) VN_PRINTF(1, 2);
 // (value * unit / 4), y and heights with the vertical one (value * unit / 8).
 int DialogUnitsX(int value);
 int DialogUnitsY(int value);
+// The animation system's help request: there is no help viewer, so it only
+// reports its arguments.
+void GpHelp(const char *document, const char *topic, int number);
 
 #endif

@@ -1,6 +1,7 @@
 // The main window on a real display: a private Xvfb server, the FLTK
 // backend, a queued file on screen, a screenshot that must not be blank, and
 // a close request sent through the X server as a window manager sends it.
+// The program itself runs on it too and ends when its window is closed.
 // Skipped when Xvfb or ImageMagick's import is not installed.
 #include "platform/ui/ui.h"
 #include "stand/file_queue.h"
@@ -21,6 +22,7 @@
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -139,8 +141,9 @@ size_t DifferingPixels(const std::string &a, const std::string &b)
     return n;
 }
 
-// What a window manager does when the user clicks the close box.
-bool SendCloseRequest(const std::string &display, const char *title)
+// What a window manager does when the user clicks the close box. With
+// `onlyLook`, just tells whether the window is there.
+bool SendCloseRequest(const std::string &display, const char *title, bool onlyLook = false)
 {
     Display *d = XOpenDisplay(display.c_str());
     if (!d)
@@ -152,7 +155,9 @@ bool SendCloseRequest(const std::string &display, const char *title)
         for (unsigned i = 0; i < count && !sent; ++i) {
             char *name = nullptr;
             if (XFetchName(d, children[i], &name) && name) {
-                if (std::strcmp(name, title) == 0) {
+                if (std::strcmp(name, title) == 0 && onlyLook) {
+                    sent = true;
+                } else if (std::strcmp(name, title) == 0) {
                     XEvent e{};
                     e.xclient.type = ClientMessage;
                     e.xclient.window = children[i];
@@ -216,6 +221,81 @@ TEST(MainWindowOnADisplay, ShowsAQueuedFileAndClosesCleanly)
     EXPECT_EQ(msg.wparam, 0u);
     EXPECT_EQ(QueueFirst(MainQueue()), nullptr);
     WinReset();
+}
+
+// The program itself on the display: it opens its window, works the queue
+// off (the failing script stays in the list, its error in the status line,
+// with no box to answer), and ends with status 0 when the window is closed.
+TEST(MainWindowOnADisplay, TheProgramShowsItsQueueAndEndsWhenClosed)
+{
+    std::string xvfb = FindProgram("Xvfb"), import = FindProgram("import");
+    if (xvfb.empty() || import.empty())
+        GTEST_SKIP() << "Xvfb or import is not installed";
+    Xvfb server;
+    if (!server.Start(xvfb))
+        GTEST_SKIP() << "Xvfb did not start";
+    TempDir dir;
+    std::string script = dir.file("stays queued.vnl");
+    dir.write("stays queued.vnl", "1 2 + .\nNOSUCHWORD\n");
+
+    std::vector<std::string> envText{"DISPLAY=" + server.display()};
+    for (char **e = environ; *e; ++e)
+        if (std::string(*e).rfind("VORN_HEADLESS=", 0) != 0 && std::string(*e).rfind("DISPLAY=", 0) != 0)
+            envText.emplace_back(*e);
+    std::vector<char *> envp;
+    for (auto &e : envText)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args{VORN_PROGRAM, "-l", script};
+    std::vector<char *> argv;
+    for (auto &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::string outPath = dir.file("out.txt");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid;
+    ASSERT_EQ(posix_spawn(&pid, VORN_PROGRAM, &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    const char *title = "Vorn Stand Alone Rendering Engine";
+    bool up = false;
+    for (int i = 0; i < 500 && !up; ++i) {
+        up = SendCloseRequest(server.display(), title, true);
+        if (!up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(up) << "no window appeared";
+    // The queue is worked off and drawn at once; wait until the screen
+    // stops changing.
+    std::string shot, previous;
+    for (int i = 0; i < 40; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        shot = Screenshot(import, dir, "program.rgb");
+        if (!shot.empty() && shot == previous)
+            break;
+        previous = shot;
+    }
+    EXPECT_GE(DistinctColours(shot), 4u);
+
+    ASSERT_TRUE(SendCloseRequest(server.display(), title));
+    int status = -1;
+    for (int i = 0; i < 500; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        status = -1;
+    }
+    if (status == -1) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        FAIL() << "the program did not end after the close request";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::string out = ReadFileText(outPath);
+    EXPECT_EQ(out.find("3"), std::string::npos) << "status texts go to the window, not to standard output";
 }
 
 }  // namespace
