@@ -38,6 +38,17 @@ int Percent(long position, long size)
     return static_cast<int>(position * 100 / size);
 }
 
+// The default poll: the bar at the position reached, then the pump.
+int WindowProgressPoll(VnlContext *c, long position, long size)
+{
+    if (!c->progress)
+        return 0;
+    ProgressUpdate(c->host, c->progress, nullptr, Percent(position, size));
+    return PumpMessagesAbort(c->host, c->progress);
+}
+
+VnlLoadPoll g_poll = WindowProgressPoll;
+
 void EndProgress(VnlContext *c)
 {
     if (c->progress) {
@@ -66,6 +77,8 @@ long FileSize(FILE *f)
 
 }  // namespace
 
+void VnlSetLoadPoll(VnlLoadPoll poll) { g_poll = poll ? poll : WindowProgressPoll; }
+
 int VnlLoadFile(VnlContext *c)
 {
     FILE *f = nullptr;
@@ -73,13 +86,13 @@ int VnlLoadFile(VnlContext *c)
     int outerLine = c->line;
     long outerSize = c->fileSize, outerPosition = c->filePosition;
     std::memcpy(outerName, c->fileName, sizeof outerName);
-    int depth = c->callDepth;
+    int depth = c->callDepth, texts = c->textDepth;
     bool outermost = (c->runFlags & VNL_LOADING) == 0;
     // This load's progress text, and the outer load's to show again after it.
     std::string progressText;
     const char *outerText = c->progress ? c->progress->text : nullptr;
     try {
-        if (c->callDepth >= kVnlMaxCallDepth) {
+        if (c->textDepth >= kVnlMaxTextDepth) {
             VnlError(c, 2124);
             return 0;
         }
@@ -102,7 +115,7 @@ int VnlLoadFile(VnlContext *c)
         c->filePosition = 0;
         if (c->progress)
             ProgressUpdate(c->host, c->progress, progressText.c_str(), 0);
-        ++c->callDepth;
+        ++c->textDepth;
         char buffer[256];
         while (std::fgets(buffer, sizeof buffer, f)) {
             size_t length = std::strlen(buffer);
@@ -114,17 +127,16 @@ int VnlLoadFile(VnlContext *c)
             --c->nestingLevel;
             if (c->errorFlag || c->abortFlag)
                 break;  // only without a running VnlInterpret to unwind to
-            if (c->state == 0 && c->progress) {
+            if (c->state == 0) {
                 c->filePosition = std::ftell(f);
-                ProgressUpdate(c->host, c->progress, nullptr, Percent(c->filePosition, c->fileSize));
-                if (PumpMessagesAbort(c->host, c->progress)) {
+                if (g_poll(c, c->filePosition, c->fileSize)) {
                     c->abortFlag = 1;
                     VnlQuit(c);
                     break;
                 }
             }
         }
-        --c->callDepth;
+        --c->textDepth;
         std::fclose(f);
         f = nullptr;
         if (outermost) {
@@ -142,6 +154,7 @@ int VnlLoadFile(VnlContext *c)
         if (f)
             std::fclose(f);
         c->callDepth = depth;
+        c->textDepth = texts;
         c->dataDepth = std::min(c->dataDepth, c->baseData);
         c->returnDepth = c->baseReturn;
         c->controlDepth = c->baseControl;

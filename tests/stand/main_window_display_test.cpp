@@ -115,10 +115,12 @@ void PumpFor(int milliseconds)
 }
 
 // The root window as 8-bit RGB triples.
-std::string Screenshot(const std::string &import, const TempDir &dir, const std::string &name)
+std::string Screenshot(const std::string &import, const std::string &display, const TempDir &dir,
+                       const std::string &name)
 {
     std::string file = dir.file(name);
-    std::string command = "'" + import + "' -window root -depth 8 rgb:'" + file + "' 2>/dev/null";
+    std::string command =
+        "'" + import + "' -display " + display + " -window root -depth 8 rgb:'" + file + "' 2>/dev/null";
     if (std::system(command.c_str()) != 0)
         return std::string();
     return ReadFileText(file);
@@ -195,7 +197,7 @@ TEST(MainWindowOnADisplay, ShowsAQueuedFileAndClosesCleanly)
     PumpFor(300);
 
     TempDir dir;
-    std::string empty = Screenshot(import, dir, "empty.rgb");
+    std::string empty = Screenshot(import, server.display(), dir, "empty.rgb");
     ASSERT_EQ(empty.size(), 640u * 480u * 3u);
     // Not blank: the window's frame, buttons, labels and list are there.
     EXPECT_GE(DistinctColours(empty), 4u);
@@ -207,7 +209,7 @@ TEST(MainWindowOnADisplay, ShowsAQueuedFileAndClosesCleanly)
     PumpFor(300);
     EXPECT_EQ(WinListText(WinGetControl(MainWindow(), IDC_QUEUE), 0), scene);
     EXPECT_TRUE(WinIsEnabled(WinGetControl(MainWindow(), IDC_PROCESS_ALL)));
-    std::string queued = Screenshot(import, dir, "queued.rgb");
+    std::string queued = Screenshot(import, server.display(), dir, "queued.rgb");
     ASSERT_EQ(queued.size(), empty.size());
     // The path's line appeared in the list, and "Process All" came alive.
     EXPECT_GE(DifferingPixels(empty, queued), 50u);
@@ -272,7 +274,7 @@ TEST(MainWindowOnADisplay, TheProgramShowsItsQueueAndEndsWhenClosed)
     std::string shot, previous;
     for (int i = 0; i < 40; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        shot = Screenshot(import, dir, "program.rgb");
+        shot = Screenshot(import, server.display(), dir, "program.rgb");
         if (!shot.empty() && shot == previous)
             break;
         previous = shot;

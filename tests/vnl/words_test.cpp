@@ -169,6 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Definitions, Script, ::testing::Values(
     ScriptCase{": F 2.5 F. ; F", "2.500000 \n"},
     ScriptCase{R"(: RUN "3 4 +" INTERP . ; RUN)", "7 \n"},
     ScriptCase{R"("1 2 +" INTERP .)", "3 \n"},
+    ScriptCase{R"(: R "R" INTERP ; R)", "", 0, 2124},
     ScriptCase{":", "", 0, kNoToken},
     ScriptCase{": T 1 ; ; ", "", 0, kNoControl}));
 
