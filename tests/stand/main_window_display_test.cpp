@@ -188,8 +188,15 @@ TEST(MainWindowOnADisplay, ShowsAQueuedFileAndClosesCleanly)
     Xvfb server;
     if (!server.Start(xvfb))
         GTEST_SKIP() << "Xvfb did not start";
+    const char *before = std::getenv("DISPLAY");
+    std::string previousDisplay = before ? before : "";
     setenv("DISPLAY", server.display().c_str(), 1);
-    ASSERT_TRUE(WinInitDisplay());
+    bool opened = WinInitDisplay();
+    if (before)
+        setenv("DISPLAY", previousDisplay.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+    ASSERT_TRUE(opened);
     ASSERT_FALSE(WinIsHeadless());
     ASSERT_EQ(CreateMainWindow(), 1);
     WinShowWindow(MainWindow());

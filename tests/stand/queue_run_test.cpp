@@ -36,6 +36,9 @@ TEST_P(QueuedFileRun, AFailedEntryEndsTheRunWithStatus7)
     ProgramRun run = RunProgram(words);
     EXPECT_EQ(run.status, 7) << run.err;
     EXPECT_NE(run.err.find(TextHead(c.message)), std::string::npos) << run.err;
+    if (std::string(CatalogueText(c.message)).find("%s") != std::string::npos) {
+        EXPECT_NE(run.err.find(path), std::string::npos) << run.err;
+    }
     // The run ends quietly: no summary box of a fatal error.
     EXPECT_EQ(run.err.find(TextHead(2202)), std::string::npos) << run.err;
 }
