@@ -251,6 +251,12 @@ const Fl_RGB_Image *EngineIcon()
 
 Fl_Widget *Widget(const WinObject &o) { return static_cast<Fl_Widget *>(o.native); }
 
+// A combo box's height is that of its opened list; closed it is one line.
+int ShownHeight(const WinObject &o)
+{
+    return o.kind == WinControlKind::ComboBox ? std::min(o.height, kFontSize + 10) : o.height;
+}
+
 void SyncList(WinObject &o)
 {
     if (o.kind == WinControlKind::ListBox) {
@@ -297,8 +303,9 @@ void Sync(WinObject &o)
         w->activate();
     else
         w->deactivate();
-    if (w->x() != o.x || w->y() != o.y || w->w() != o.width || w->h() != o.height)
-        w->resize(o.x, o.y, o.width, o.height);
+    int height = ShownHeight(o);
+    if (w->x() != o.x || w->y() != o.y || w->w() != o.width || w->h() != height)
+        w->resize(o.x, o.y, o.width, height);
     switch (o.kind) {
     case WinControlKind::ListBox:
     case WinControlKind::ComboBox:
@@ -365,8 +372,7 @@ void Created(WinObject &o)
         w = new Fl_Check_Button(o.x, o.y, o.width, o.height);
         break;
     case WinControlKind::ComboBox:
-        // The height is that of the opened list; the closed box is one line.
-        w = new Fl_Choice(o.x, o.y, o.width, std::min(o.height, kFontSize + 10));
+        w = new Fl_Choice(o.x, o.y, o.width, ShownHeight(o));
         break;
     case WinControlKind::StaticText: {
         auto *b = new Fl_Box(o.x, o.y, o.width, o.height);
@@ -412,12 +418,7 @@ void Created(WinObject &o)
     w->callback(ControlCallback);
     static_cast<Fl_Group *>(parent->native)->add(w);
     o.native = w;
-    // The combo box keeps its one-line height whatever the record says.
-    int height = o.height;
-    if (o.kind == WinControlKind::ComboBox)
-        o.height = w->h();
     Sync(o);
-    o.height = height;
 }
 
 void Destroyed(WinObject &o)
@@ -436,17 +437,7 @@ void Destroyed(WinObject &o)
     }
 }
 
-void Changed(WinObject &o)
-{
-    if (o.kind == WinControlKind::ComboBox && !o.topLevel && Widget(o)) {
-        int height = o.height;
-        o.height = Widget(o)->h();
-        Sync(o);
-        o.height = height;
-        return;
-    }
-    Sync(o);
-}
+void Changed(WinObject &o) { Sync(o); }
 
 void Shown(WinObject &o)
 {
