@@ -8,6 +8,10 @@
 
 #include <string>
 
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
 namespace {
 
 time_t g_now = 0;
@@ -156,6 +160,36 @@ TEST_F(ProgressTest, CancelReachesTheRecordThroughThePump)
     ProgressUpdate(nullptr, r, nullptr, 10);
     EXPECT_EQ(PumpMessagesAbort(nullptr, r), 1);
     ProgressEnd(nullptr, r);
+}
+
+TEST_F(ProgressTest, HeadlessProgressGoesToStandardErrorOnlyWhenThatIsATerminal)
+{
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        GTEST_SKIP() << "no pseudo-terminal";
+    fflush(stderr);
+    int saved = dup(STDERR_FILENO);
+    dup2(slave, STDERR_FILENO);
+    ProgressRecord *r = ProgressBegin(nullptr, "Rendering %d%%");
+    ProgressUpdate(nullptr, r, nullptr, 42);
+    ProgressEnd(nullptr, r);
+    fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    close(slave);
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    char buffer[512];
+    ssize_t n = read(master, buffer, sizeof buffer - 1);
+    close(master);
+    std::string shown = n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+    EXPECT_NE(shown.find(" 42% Rendering 42%"), std::string::npos) << shown;
+
+    // Not a terminal: nothing.
+    testing::internal::CaptureStderr();
+    r = ProgressBegin(nullptr, "Rendering %d%%");
+    ProgressUpdate(nullptr, r, nullptr, 42);
+    ProgressEnd(nullptr, r);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace
