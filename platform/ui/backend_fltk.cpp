@@ -58,42 +58,6 @@ void *HandleData(const WinObject &o)
     return reinterpret_cast<void *>(static_cast<uintptr_t>(o.handle));
 }
 
-// "file:///a%20b" lines of a drop into plain paths.
-std::vector<std::string> DroppedPaths(const char *text, int length)
-{
-    std::vector<std::string> paths;
-    std::string all(text ? text : "", text ? static_cast<size_t>(length) : 0);
-    size_t start = 0;
-    while (start < all.size()) {
-        size_t end = all.find_first_of("\r\n", start);
-        if (end == std::string::npos)
-            end = all.size();
-        std::string line = all.substr(start, end - start);
-        start = end + 1;
-        if (line.empty())
-            continue;
-        if (line.rfind("file://", 0) == 0) {
-            line.erase(0, 7);
-            size_t slash = line.find('/');
-            line.erase(0, slash == std::string::npos ? line.size() : slash);
-            std::string decoded;
-            for (size_t i = 0; i < line.size(); ++i) {
-                if (line[i] == '%' && i + 2 < line.size() && std::isxdigit(static_cast<unsigned char>(line[i + 1])) &&
-                    std::isxdigit(static_cast<unsigned char>(line[i + 2]))) {
-                    decoded += static_cast<char>(std::stoi(line.substr(i + 1, 2), nullptr, 16));
-                    i += 2;
-                } else {
-                    decoded += line[i];
-                }
-            }
-            line = decoded;
-        }
-        if (!line.empty())
-            paths.push_back(line);
-    }
-    return paths;
-}
-
 class VornWindow : public Fl_Double_Window {
 public:
     VornWindow(int x, int y, int w, int h, const char *title) : Fl_Double_Window(x, y, w, h, title) {}
@@ -113,7 +77,7 @@ public:
             return 1;
         case FL_PASTE:
             if (drops) {
-                WinUserDropped(*o, DroppedPaths(Fl::event_text(), Fl::event_length()));
+                WinUserDropped(*o, WinParseDroppedText(std::string(Fl::event_text(), static_cast<size_t>(Fl::event_length()))));
                 return 1;
             }
             break;

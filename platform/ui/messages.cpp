@@ -4,6 +4,7 @@
 // that a backend (or a test) reports.
 #include "platform/ui/window_model.h"
 
+#include <cctype>
 #include <deque>
 #include <map>
 
@@ -132,6 +133,38 @@ std::string WinDropFile(uintptr_t drop, int index)
 void WinDropFinish(uintptr_t drop)
 {
     g_drops.erase(drop);
+}
+
+std::vector<std::string> WinParseDroppedText(const std::string &text)
+{
+    std::vector<std::string> paths;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.rfind("file://", 0) == 0) {
+            // file://host/path: the host part is dropped, %XX decoded.
+            size_t slash = line.find('/', 7);
+            line = slash == std::string::npos ? std::string() : line.substr(slash);
+            std::string decoded;
+            for (size_t i = 0; i < line.size(); ++i) {
+                if (line[i] == '%' && i + 2 < line.size() && std::isxdigit(static_cast<unsigned char>(line[i + 1])) &&
+                    std::isxdigit(static_cast<unsigned char>(line[i + 2]))) {
+                    decoded += static_cast<char>(std::stoi(line.substr(i + 1, 2), nullptr, 16));
+                    i += 2;
+                } else {
+                    decoded += line[i];
+                }
+            }
+            line = decoded;
+        }
+        if (!line.empty())
+            paths.push_back(line);
+    }
+    return paths;
 }
 
 void WinUserClicked(WinObject &control)

@@ -189,6 +189,8 @@ intptr_t WinDefaultProc(WinHandle window, uint32_t message, uintptr_t wparam, in
 int WinDropCount(uintptr_t drop);
 std::string WinDropFile(uintptr_t drop, int index);
 void WinDropFinish(uintptr_t drop);
+// The paths of a desktop drop: one URI ("file:///a%20b") or path a line.
+std::vector<std::string> WinParseDroppedText(const std::string &text);
 
 // ---- dialogs, boxes, metrics ------------------------------------------------
 

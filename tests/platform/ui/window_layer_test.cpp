@@ -146,6 +146,15 @@ TEST_F(WindowLayer, DroppedFilesArriveInOrderAndOnlyWhereAccepted)
     EXPECT_FALSE(WinTestDrop(other, {"/x"}));
 }
 
+TEST(DroppedText, UrisAndPathsBecomeOnePathEach)
+{
+    EXPECT_EQ(WinParseDroppedText("file:///tmp/a%20b.vnl\r\nfile://host/x/%22q%22%25.prj\r\n/plain/path\n\n"),
+              (std::vector<std::string>{"/tmp/a b.vnl", "/x/\"q\"%.prj", "/plain/path"}));
+    EXPECT_EQ(WinParseDroppedText("file:///bad%zz%4"), (std::vector<std::string>{"/bad%zz%4"}));
+    EXPECT_TRUE(WinParseDroppedText("").empty());
+    EXPECT_TRUE(WinParseDroppedText("file://hostonly").empty());
+}
+
 TEST_F(WindowLayer, MessagesToADestroyedWindowAreDropped)
 {
     WinHandle other = WinCreateWindow("Test", "U", 0, 0, 10, 10, WinHandle::None, WinAcceptFiles);
