@@ -234,9 +234,10 @@ int VnlLoadFile(VnlContext *ctx);
 // 0 with `buffer` replaced by the constant's value text; non-zero when the
 // name is no constant.
 int VnlFindSysConstant(VnlContext *ctx, char *buffer, size_t size);
-// The window layer installs this: called after each line of a loaded file
-// while not compiling; it shows the progress and answers 1 when the user
-// cancelled.
+// Called after each line of a loaded file while not compiling; it shows the
+// progress and answers 1 when the user cancelled. By default the main
+// window's progress display and message pump; tests put their own (null:
+// the default again).
 using VnlLoadPoll = int (*)(VnlContext *ctx, long position, long size);
 void VnlSetLoadPoll(VnlLoadPoll poll);
 
