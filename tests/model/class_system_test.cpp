@@ -5,6 +5,7 @@
 
 #include "anim/gp_context.h"
 #include "core/class_calls.h"
+#include "core/error.h"
 #include "model/object_tags.h"
 #include "model/message_id.h"
 
@@ -57,6 +58,21 @@ TEST_F(ClassSystem, ARefusedClassFreesTheClassesRegisteredBeforeIt)
     VnRefuseClassId(-1);
     for (const Expected &e : kClasses)
         EXPECT_EQ(VnFindClass(e.id), nullptr) << e.name;
+    ASSERT_EQ(InitClassSystem(), 1);
+}
+
+TEST_F(ClassSystem, StartUpFailuresAreReported)
+{
+    VnClFree();
+    VnRefuseClassId(0);
+    EXPECT_EQ(InitClassSystem(), 0);
+    VnRefuseClassId(-1);
+    EXPECT_TRUE(RequestSaid(CatalogueText(2276)));
+    VnClFree();
+    VnFailAllocation(1);  // the registry's class table
+    EXPECT_EQ(InitClassSystem(), 0);
+    EXPECT_TRUE(RequestSaid(CatalogueText(2060)));
+    EXPECT_EQ(VnFindClass(0), nullptr);
     ASSERT_EQ(InitClassSystem(), 1);
 }
 
