@@ -3,6 +3,7 @@
 
 #include "core/error.h"
 #include "model/render_settings.h"
+#include "model/view_window.h"
 #include "stand/engine_globals.h"
 #include "vnl/vnl_sizes.h"
 
@@ -96,6 +97,8 @@ void CommandLineSecondPass(const CommandWords &words)
             ++i;
         } else if (code == OptionOf('w')) {
             std::snprintf(g_viewName, sizeof g_viewName, "%s", words[++i].c_str());
+            // Pins the name: view windows of other names are passed over.
+            g_vorn->flags |= GC_VIEW_NAME_PINNED;
         } else if (code == OptionOf('c') || code == OptionOf('l') || code == OptionOf('p') ||
                    code == OptionOf('r')) {
             ++i;

@@ -69,6 +69,8 @@ int EngineMain(const CommandWords &words)
     if (CommandLineFirstPass(words) > 0)
         ExitEngine(EXIT_BAD_START, 14, g_programWord.c_str());
 
+    // Step 13: the per-picture filter copies are already an empty list.
+    DefaultRenderSettings(g_vorn->renderSettings);
     CommandLineSecondPass(words);
     ExitEngine(EXIT_NORMAL, 2194);
 }
