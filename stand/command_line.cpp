@@ -4,7 +4,11 @@
 #include "core/error.h"
 #include "model/render_settings.h"
 #include "model/view_window.h"
+#include "anim/gp_context.h"
 #include "stand/engine_globals.h"
+#include "stand/exit_engine.h"
+#include "stand/stdin_mode.h"
+#include "vnl/vnl.h"
 #include "vnl/vnl_sizes.h"
 
 #include <cstdio>
@@ -99,8 +103,12 @@ void CommandLineSecondPass(const CommandWords &words)
             std::snprintf(g_viewName, sizeof g_viewName, "%s", words[++i].c_str());
             // Pins the name: view windows of other names are passed over.
             g_vorn->flags |= GC_VIEW_NAME_PINNED;
-        } else if (code == OptionOf('c') || code == OptionOf('l') || code == OptionOf('p') ||
-                   code == OptionOf('r')) {
+        } else if (code == OptionOf('c')) {
+            if (!VnlInterpret(g_vorn->gp->interpreter, words[++i].c_str()))
+                ExitEngine(EXIT_BAD_START, 2194);
+        } else if (code == OptionOf('i')) {
+            InteractiveStdin();
+        } else if (code == OptionOf('l') || code == OptionOf('p') || code == OptionOf('r')) {
             ++i;
         }
     }

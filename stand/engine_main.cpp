@@ -2,11 +2,13 @@
 // through ExitEngine with its status.
 #include "stand/engine_main.h"
 
+#include "anim/gp_context.h"
 #include "core/error.h"
 #include "model/render_settings.h"
 #include "stand/checked_alloc.h"
 #include "stand/engine_globals.h"
 #include "stand/exit_engine.h"
+#include "vnl/vnl.h"
 #include "vnl/vnl_sizes.h"
 
 #include "platform/vorn/vorn.h"
@@ -54,6 +56,31 @@ void SetDefaultInterpreterSizes()
     g_vorn->stringSlots = kVnlDefaultStrings;
 }
 
+// The animation kernel, the main interpreter in it and the variables they
+// share.
+void StartInterpreter()
+{
+    if (!GpInit())
+        ExitEngine(EXIT_NO_ANIMATION, 2060);
+    GpSetDefaults();
+    GpContext *gp = g_vorn->gp;
+    gp->interpreter = VnlCreate(static_cast<int>(g_vorn->dataStackCells), static_cast<int>(g_vorn->returnStackCells),
+                                static_cast<int>(g_vorn->controlFlowCells), static_cast<int>(g_vorn->dictionaryCells),
+                                static_cast<int>(g_vorn->stringSlots));
+    if (!gp->interpreter)
+        ExitEngine(EXIT_NO_INTERPRETER, 2040);
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "FVARIABLE T %g T FSTORE VARIABLE Res %ld Res STORE VARIABLE Frm %ld Frm STORE "
+                  "VARIABLE Smp %ld Smp STORE FVARIABLE Sec %g Sec FSTORE",
+                  gp->time, static_cast<long>(gp->frames), static_cast<long>(gp->currentfrm),
+                  static_cast<long>(gp->samples), gp->seconds);
+    if (!VnlInterpret(gp->interpreter, text))
+        ExitEngine(EXIT_STARTUP_TEXT, 2184);
+    if (!GpDefineVariables())
+        ExitEngine(EXIT_VARIABLES, 2184);
+}
+
 }  // namespace
 
 int EngineMain(const CommandWords &words)
@@ -68,6 +95,7 @@ int EngineMain(const CommandWords &words)
     SetDefaultInterpreterSizes();
     if (CommandLineFirstPass(words) > 0)
         ExitEngine(EXIT_BAD_START, 14, g_programWord.c_str());
+    StartInterpreter();
 
     // Step 13: the per-picture filter copies are already an empty list.
     DefaultRenderSettings(g_vorn->renderSettings);

@@ -3,10 +3,12 @@
 // class libraries are unloaded, while their code is still there.
 #include "stand/exit_engine.h"
 
+#include "anim/gp_context.h"
 #include "core/error.h"
 #include "model/render_settings.h"
 #include "pictures/post_processor_list.h"
 #include "stand/engine_globals.h"
+#include "vnl/vnl.h"
 
 #include "platform/vorn/vorn.h"
 
@@ -38,6 +40,11 @@ void ReleaseEngine()
     if (!vorn)
         return;
     FreeSettingsObjects(vorn->renderSettings);
+    if (vorn->gp) {
+        VnlFree(vorn->gp->interpreter);
+        vorn->gp->interpreter = nullptr;
+        GpFree();
+    }
     VnClFree();
     if (vorn->renderSettings) {
         VnFree("stand\\rmi", __LINE__, vorn->renderSettings, sizeof(RenderSettings));
