@@ -4,6 +4,7 @@
 // "LIST" groups are read with the same mask into a fresh request.
 #include "model/project_read.h"
 
+#include "anim/gp_context.h"
 #include "core/error.h"
 #include "model/project_values.h"
 #include "model/render_settings.h"
@@ -31,8 +32,12 @@ int ReadSettingsChunk(FILE *stream, ChunkHeader *header, LoadRequest *)
     return ReadRenderSettings(stream, g_vorn->renderSettings);
 }
 
-int ReadAnimationChunk(FILE *stream, ChunkHeader *, LoadRequest *)
+int ReadAnimationChunk(FILE *stream, ChunkHeader *header, LoadRequest *)
 {
+    if (header->size < kAnimationSettingsBytes) {
+        SetErrorPos(kModule, __LINE__);
+        return ShowError(2064);
+    }
     return ReadAnimationSettings(stream);
 }
 
@@ -188,9 +193,34 @@ int ReadObjectChunk(FILE *, ChunkHeader *, LoadRequest *)
     return ShowError(2060);
 }
 
-int ReadAnimationSettings(FILE *)
+int ReadAnimationSettings(FILE *f)
 {
-    // The animation settings live in the animation context, not built yet.
-    SetErrorPos(kModule, __LINE__);
-    return ShowError(2060);
+    GpContext *gp = g_vorn ? g_vorn->gp : nullptr;
+    if (!gp)
+        return 0;
+    const bool wind = ProjectIsWind();
+    if (!wind && !ProjectIsAmig())
+        return 1;  // a layout this reader does not know: the chunk is passed over
+    // The big-endian platform's format field is one byte shorter and its
+    // screen text one byte longer; that last byte has no room and is dropped.
+    const size_t formatBytes = wind ? 11 : 10;
+    const size_t screenBytes = wind ? 138 : 139;
+    char screen[139];
+    uint8_t pad;
+    bool ok = VnReadI32(&gp->frames, 1, f) && VnReadF64(&gp->time, 1, f) &&
+              VnReadI8(gp->scrfilename, sizeof gp->scrfilename, f) && VnReadI32(&gp->flags, 1, f) &&
+              VnReadI8(gp->format, formatBytes, f) && VnReadI8(screen, screenBytes, f);
+    if (ok)
+        std::memcpy(gp->screen, screen, sizeof gp->screen);
+    ok = ok && VnReadI8(gp->framecmd, sizeof gp->framecmd, f) && VnReadI8(&pad, 1, f) &&
+         VnReadI32(&gp->currentfrm, 1, f) && VnReadF64(&gp->endtime, 1, f) && VnReadI32(&gp->samples, 1, f) &&
+         VnReadF64(&gp->seconds, 1, f) && VnReadI32(gp->projectWords, 96, f);
+    gp->scrfilename[sizeof gp->scrfilename - 1] = 0;
+    gp->format[sizeof gp->format - 1] = 0;
+    gp->screen[sizeof gp->screen - 1] = 0;
+    gp->framecmd[sizeof gp->framecmd - 1] = 0;
+    if (!ok)
+        return 0;
+    gp->screen[0] = 0;
+    return 1;
 }

@@ -42,7 +42,13 @@ int ReadVersionChunk(FILE *stream, ChunkHeader *header, LoadRequest *request);
 int ReadObjectHeader(FILE *stream);
 int ReadObjectChunk(FILE *stream, ChunkHeader *header, LoadRequest *request);
 int ReadMaterialChunk(FILE *stream, ChunkHeader *header, LoadRequest *request);
+// The "QANI" fields into the animation context, in the layout of the
+// machine id of the last "QVRS"; 1, or 0 on a short read (the fields read
+// so far stay).
 int ReadAnimationSettings(FILE *stream);
+
+// Bytes of a "QANI" chunk.
+constexpr uint32_t kAnimationSettingsBytes = 1086;
 
 // True when class `id` is registered and is `ancestor` or derives from it.
 bool ClassDerivesFrom(unsigned id, unsigned ancestor);
