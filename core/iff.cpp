@@ -217,6 +217,8 @@ int VnIffReadForm(FILE *stream, IffChunkFunction function, LoadRequest *request,
             return Damaged();
         if (!VnIffBeginChunk(stream, &header, request))
             return 0;
+        // A nested group's reader takes its form type off the size it holds.
+        const int64_t size = header.size;
         int result = function(stream, &header, request);
         if (result <= 0)
             return result;
@@ -228,7 +230,7 @@ int VnIffReadForm(FILE *stream, IffChunkFunction function, LoadRequest *request,
                 return Damaged();
         }
         VnIffEndChunk(stream, &header, request);
-        remaining -= static_cast<int64_t>(header.size) + 8 + (header.size & 1);
+        remaining -= size + 8 + (size & 1);
     }
     return 1;
 }

@@ -157,8 +157,10 @@ int ReadRenderSettings(FILE *stream, RenderSettings *s)
     int16_t count = 0;
     bool ok = ReadStoredFields(stream, s, &count);
     ClampRenderSettings(s);
-    if (!ok)
-        return 0;
+    if (!ok) {
+        SetErrorPos(kModule, __LINE__);
+        return ShowError(2064);
+    }
     FreePostProcessorList(&s->filters);
     VnNewList(&s->filters);
     if (count < 0) {
@@ -167,8 +169,10 @@ int ReadRenderSettings(FILE *stream, RenderSettings *s)
     }
     for (int i = 0; i < count; ++i) {
         int id = ReadObjectHeader(stream);
-        if (id < 0)
-            return 0;
+        if (id < 0) {
+            SetErrorPos(kModule, __LINE__);
+            return ShowError(2064);
+        }
         // Only a post-processor may stand in the filter list.
         if (!ClassDerivesFrom(static_cast<unsigned>(id), CLASS_POSTPROCESSOR)) {
             SetErrorPos(kModule, __LINE__);

@@ -106,7 +106,9 @@ int ReadCameraRecord(ViewWindowRecord *, FILE *f)
     return Drop(f, 166) ? 1 : 0;
 }
 
-int ReadEnvironment(FILE *f, ViewWindowRecord *r)
+// The record up to the view's settings: 1, 0 on a short read, -1 after a
+// report of its own.
+static int ReadRecordHead(FILE *f, ViewWindowRecord *r)
 {
     int32_t skip;
     double skipF;
@@ -125,11 +127,20 @@ int ReadEnvironment(FILE *f, ViewWindowRecord *r)
             return 0;
         r->memoryKb = memory[0];
     } else {
+        // The memory values' width follows the machine id; without one the
+        // rest of the record cannot be placed.
         SetErrorPos(kRecordModule, __LINE__);
-        return ShowError(2060);
+        ShowError(2060);
+        return -1;
     }
-    if (!Drop(f, 12))
-        return 0;
+    return Drop(f, 12) ? 1 : 0;
+}
+
+int ReadEnvironment(FILE *f, ViewWindowRecord *r)
+{
+    int head = ReadRecordHead(f, r);
+    if (head <= 0)
+        return head < 0 ? 0 : Damaged(__LINE__);
     return ReadRenderSettings(f, &r->settings);
 }
 
@@ -158,7 +169,7 @@ int ReadViewWindow(FILE *stream, ChunkHeader *chunk, LoadRequest *)
     VnNewList(&record->settings.filterCopies);
     if (!ReadEnvironment(stream, record)) {
         FreeRecord(record);
-        return Damaged(__LINE__);
+        return 0;
     }
     int result = TakeView(g_vorn->renderSettings, record);
     FreeRecord(record);
