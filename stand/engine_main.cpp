@@ -98,6 +98,8 @@ int EngineMain(const CommandWords &words)
         ExitEngine(EXIT_BAD_START, 14, g_programWord.c_str());
     StartInterpreter();
 
+    // Step 13: the per-picture filter copies are already an empty list.
+    DefaultRenderSettings(g_vorn->renderSettings);
     CommandLineSecondPass(words);
     ExitEngine(EXIT_NORMAL, 2194);
 }

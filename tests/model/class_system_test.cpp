@@ -117,13 +117,16 @@ TEST_F(ClassSystem, RootGetAnswersForTheObjectsOwnClass)
 TEST_F(ClassSystem, RootWritesTheFourteenByteClassHeader)
 {
     FILE *f = std::tmpfile();
-    auto *root = VnObjCreate(152, nullptr);
-    EXPECT_EQ(VnSendMsg(root, MSG_WRITE, reinterpret_cast<intptr_t>(f)), reinterpret_cast<intptr_t>(root));
+    auto *root = VnObjCreate(0, nullptr);
+    static_cast<VnNode *>(root)->type = 4321;  // the id as the instance carries it
+    EXPECT_EQ(RootDispatch(RootClass(), root, MSG_WRITE, reinterpret_cast<intptr_t>(f)),
+              reinterpret_cast<intptr_t>(root));
+    static_cast<VnNode *>(root)->type = 0;
     std::rewind(f);
     uint8_t bytes[20];
     ASSERT_EQ(std::fread(bytes, 1, sizeof bytes, f), 14u);
     uint8_t expected[14] = {};
-    uint16_t id = 152;
+    uint16_t id = 4321;
     std::memcpy(expected + 8, &id, 2);
     EXPECT_EQ(std::memcmp(bytes, expected, 14), 0);
     VnSendMsg(root, MSG_DELETE, 0);
