@@ -8,6 +8,7 @@
 #include "platform/vorn/vorn.h"
 
 #include <cstdint>
+#include <cstdio>
 
 struct ProgressRecord;
 
@@ -77,5 +78,24 @@ struct RenderSettings {
     VnList filterCopies;
     int32_t outputClass;
 };
+
+// Writes the defaults from renderMode to outputName (not the five colours)
+// and makes `filters` empty; the picture names, spareBlock and the run-time
+// part keep what they hold, so a budget given with -m survives.
+void DefaultRenderSettings(RenderSettings *settings);
+
+// Brings the values that later code shifts or divides by into their valid
+// ranges (anti-alias level, patch quality, picture size, render window, ...).
+void ClampRenderSettings(RenderSettings *settings);
+
+// The stored fields in the order and widths of the "QREN" chunk, then the
+// filter objects (class-object header and each object's own data). A short
+// read or a filter that cannot be made returns 0; the fields read so far stay.
+int ReadRenderSettings(FILE *stream, RenderSettings *settings);
+// The same form; the filter objects write themselves with message 8.
+int WriteRenderSettings(FILE *stream, RenderSettings *settings);
+
+// Bytes of the stored fields of the "QREN" form, without filter objects.
+constexpr long kRenderSettingsStoredBytes = 1136;
 
 #endif

@@ -9,4 +9,9 @@
 // list is empty.
 void FreePostProcessorList(VnList *list);
 
+// For every object of `source`, in order: an object of the same class, its
+// settings copied with message 4, appended to `target`. 0 as soon as an
+// object cannot be made (the copies made so far stay in `target`).
+int ClonePostProcessorList(VnList *source, VnList *target);
+
 #endif

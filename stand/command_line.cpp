@@ -4,6 +4,7 @@
 #include "anim/gp_context.h"
 #include "core/error.h"
 #include "model/render_settings.h"
+#include "model/view_window.h"
 #include "stand/engine_globals.h"
 #include "stand/exit_engine.h"
 #include "stand/file_queue.h"
@@ -101,6 +102,8 @@ void CommandLineSecondPass(const CommandWords &words)
             ++i;
         } else if (code == OptionOf('w')) {
             std::snprintf(g_viewName, sizeof g_viewName, "%s", words[++i].c_str());
+            // Pins the name: view windows of other names are passed over.
+            g_vorn->flags |= GC_VIEW_NAME_PINNED;
         } else if (code == OptionOf('c')) {
             if (!VnlInterpret(g_vorn->gp->interpreter, words[++i].c_str()))
                 ExitEngine(EXIT_BAD_START, 2194);

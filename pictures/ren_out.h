@@ -1,0 +1,63 @@
+// The picture output protocol and the "RenOut" base class: every output and
+// post-processor is a RenOut; rows travel down a chain of them from the head
+// kept in the RenOutGeometry to exactly one file writer.
+#ifndef VORN_PICTURES_REN_OUT_H
+#define VORN_PICTURES_REN_OUT_H
+
+#include "platform/vorn/vorn.h"
+
+#include <cstdint>
+
+enum : unsigned { RENOUT_CLASS_ID = 152, POSTPROCESSOR_CLASS_ID = 153 };
+
+// Messages of the protocol.
+enum : uint32_t {
+    RO_QUERY = 11,
+    RO_ATTACH = 1300,
+    RO_OPEN = 1301,
+    RO_CLOSE = 1302,
+    RO_LINE = 1303,
+};
+
+// Tags of the protocol.
+enum : uint32_t {
+    RO_GEOMETRY = 1351,
+    RO_SETTINGS = 1352,
+    RO_CONTEXT = 1353,
+    RO_ROW = 1354,
+    RO_PIXELS = 1355,
+    RO_BACKGROUND = 1356,
+    RO_CAPS = 1357,
+    RO_SUCCESS = 1358,
+    RO_IDCALLBACK = 1360,
+};
+
+// A RenOut instance: the registry's object header, then the name.
+struct RenOut {
+    VnNode node;
+    char name[16];
+};
+
+// The picture description handed to every output with RO_ATTACH.
+struct RenOutGeometry {
+    int16_t frameWidth, frameHeight;
+    int16_t originX, originY;
+    int16_t width, height;
+    int16_t borderX, borderY;
+    uint32_t content;
+    uint32_t requests;
+    double aspect;
+    void *chainHead;
+};
+
+struct RenOutPixel {
+    uint8_t red, green, blue, alpha;
+    double depth;
+    int16_t extra1, extra2;
+};
+
+intptr_t RenOutDispatch(ClassRecord *cls, void *object, uint32_t message, intptr_t argument);
+// Registers "RenOut" (152, superclass Root); 1 or 0.
+int RegisterRenOutClass();
+
+#endif
