@@ -3,6 +3,7 @@
 #include "stand/engine_main.h"
 
 #include "core/error.h"
+#include "core/lookup_tables.h"
 #include "model/render_settings.h"
 #include "stand/checked_alloc.h"
 #include "stand/engine_globals.h"
@@ -65,6 +66,8 @@ int EngineMain(const CommandWords &words)
 
     AllocateContexts();
     StartClassSystem();
+    if (!InitLookupTables())
+        ExitEngine(EXIT_NO_MEMORY, 2058);
     SetDefaultInterpreterSizes();
     if (CommandLineFirstPass(words) > 0)
         ExitEngine(EXIT_BAD_START, 14, g_programWord.c_str());

@@ -4,6 +4,7 @@
 #include "stand/exit_engine.h"
 
 #include "core/error.h"
+#include "core/lookup_tables.h"
 #include "model/render_settings.h"
 #include "pictures/post_processor_list.h"
 #include "stand/engine_globals.h"
@@ -43,6 +44,7 @@ void ReleaseEngine()
         VnFree("stand\\rmi", __LINE__, vorn->renderSettings, sizeof(RenderSettings));
         vorn->renderSettings = nullptr;
     }
+    FreeLookupTables();
     VnSetVorn(nullptr);
     VnFree("stand\\rmi", __LINE__, vorn, sizeof(GlobalContext));
     g_vorn = nullptr;
