@@ -123,15 +123,24 @@ double TableAcos(double x) { return Arc(g_acos, x); }
 double TableSin(double x)
 {
     const double t = x * kStepsPerRadian;
-    if (!std::isfinite(t))
-        return std::nan("");
-    double k = std::trunc(t);
-    if (t < 0.0)
-        k -= 1.0;
-    const double f = t - k;
-    int i = static_cast<int>(std::fmod(k, static_cast<double>(kSinEntries - 1)));
+    constexpr int kTurn = kSinEntries - 1;
+    double f;
+    int i;
+    if (std::fabs(t) < 1e18) {
+        int64_t k = static_cast<int64_t>(t);
+        if (t < 0.0)
+            --k;
+        f = t - static_cast<double>(k);
+        i = static_cast<int>(k % kTurn);
+    } else {
+        // Far out (or not a number) the steps are whole numbers anyway.
+        if (!std::isfinite(t))
+            return std::nan("");
+        f = 0.0;
+        i = static_cast<int>(std::fmod(t, static_cast<double>(kTurn)));
+    }
     if (i < 0)
-        i += kSinEntries - 1;
+        i += kTurn;
     return (1.0 - f) * g_sin[i] + f * g_sin[i + 1];
 }
 

@@ -57,6 +57,11 @@ TEST_F(Tables, SineOverAnyTurn)
     EXPECT_NEAR(TableSin(1e6), std::sin(1e6), 1e-3);
     EXPECT_NEAR(TableSin(-1e6), std::sin(-1e6), 1e-3);
     EXPECT_TRUE(std::isnan(TableSin(std::numeric_limits<double>::infinity())));
+    EXPECT_TRUE(std::isnan(TableSin(std::nan(""))));
+    for (double far : {1e20, -1e20, 1e300}) {
+        const double s = TableSin(far);
+        EXPECT_TRUE(s >= -1 && s <= 1) << far;
+    }
 }
 
 TEST_F(Tables, CosineFalloffUpToAHalfTurn)
