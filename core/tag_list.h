@@ -13,14 +13,13 @@
 #define VORN_CORE_TAG_LIST_H
 
 #include "core/vector.h"
+#include "platform/vorn/vorn.h"
 
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <type_traits>
-
-struct VnList;
 
 struct TagItem {
     uint32_t id;
@@ -208,6 +207,21 @@ int TagFormat(char *buffer, uint32_t id, uintptr_t value);
 int TagParse(TagItem *item, const char *text, TagParseBuffer *buffer);
 // Reports message 2014 with the number and the item's text; 0.
 int TagReportItem(int number, const TagItem *item);
+
+// A list node naming one item by its text, for pick lists of attributes.
+struct TagNameNode {
+    VnNode node;  // node.name points to text
+    uint32_t id;
+    uintptr_t value;
+    char text[641];
+};
+// Adds a TagNameNode per item of the list at the tail of `names` (with
+// `unique`, not when a node of that text is there already); items of an
+// unknown type are reported with message 2136 and passed over. 1, or 0
+// when memory fails, with every node of `names` freed.
+int TagListToNames(VnList *names, const TagItem *list, int unique);
+// Removes and frees every node of a list that TagListToNames filled.
+void TagNamesFree(VnList *names);
 
 // ---- stream form ------------------------------------------------------------
 
