@@ -1,9 +1,14 @@
 // The two command-line passes.
 #include "stand/command_line.h"
 
+#include "anim/gp_context.h"
 #include "core/error.h"
 #include "model/render_settings.h"
 #include "stand/engine_globals.h"
+#include "stand/exit_engine.h"
+#include "stand/file_queue.h"
+#include "stand/stdin_mode.h"
+#include "vnl/vnl.h"
 #include "vnl/vnl_sizes.h"
 
 #include <cstdio>
@@ -96,9 +101,20 @@ void CommandLineSecondPass(const CommandWords &words)
             ++i;
         } else if (code == OptionOf('w')) {
             std::snprintf(g_viewName, sizeof g_viewName, "%s", words[++i].c_str());
-        } else if (code == OptionOf('c') || code == OptionOf('l') || code == OptionOf('p') ||
-                   code == OptionOf('r')) {
-            ++i;
+        } else if (code == OptionOf('c')) {
+            if (!VnlInterpret(g_vorn->gp->interpreter, words[++i].c_str()))
+                ExitEngine(EXIT_BAD_START, 2194);
+        } else if (code == OptionOf('i')) {
+            InteractiveStdin();
+        } else if (code == OptionOf('l')) {
+            QueueFile(words[++i].c_str(), ACTION_LOAD);
+        } else if (code == OptionOf('p')) {
+            QueueFile(words[++i].c_str(), ACTION_PLAY);
+        } else if (code == OptionOf('r')) {
+            QueueFile(words[++i].c_str(), ACTION_RENDER);
+        } else {
+            // A file name (or "-g") is rendered.
+            QueueFile(words[i].c_str(), ACTION_RENDER);
         }
     }
 }

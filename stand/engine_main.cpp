@@ -2,12 +2,15 @@
 // through ExitEngine with its status.
 #include "stand/engine_main.h"
 
+#include "anim/gp_context.h"
 #include "core/error.h"
 #include "core/lookup_tables.h"
 #include "model/render_settings.h"
 #include "stand/checked_alloc.h"
 #include "stand/engine_globals.h"
 #include "stand/exit_engine.h"
+#include "stand/main_window.h"
+#include "vnl/vnl.h"
 #include "vnl/vnl_sizes.h"
 
 #include "platform/vorn/vorn.h"
@@ -55,6 +58,31 @@ void SetDefaultInterpreterSizes()
     g_vorn->stringSlots = kVnlDefaultStrings;
 }
 
+// The animation kernel, the main interpreter in it and the variables they
+// share.
+void StartInterpreter()
+{
+    if (!GpInit())
+        ExitEngine(EXIT_NO_ANIMATION, 2060);
+    GpSetDefaults();
+    GpContext *gp = g_vorn->gp;
+    gp->interpreter = VnlCreate(static_cast<int>(g_vorn->dataStackCells), static_cast<int>(g_vorn->returnStackCells),
+                                static_cast<int>(g_vorn->controlFlowCells), static_cast<int>(g_vorn->dictionaryCells),
+                                static_cast<int>(g_vorn->stringSlots));
+    if (!gp->interpreter)
+        ExitEngine(EXIT_NO_INTERPRETER, 2040);
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "FVARIABLE T %g T FSTORE VARIABLE Res %ld Res STORE VARIABLE Frm %ld Frm STORE "
+                  "VARIABLE Smp %ld Smp STORE FVARIABLE Sec %g Sec FSTORE",
+                  gp->time, static_cast<long>(gp->frames), static_cast<long>(gp->currentfrm),
+                  static_cast<long>(gp->samples), gp->seconds);
+    if (!VnlInterpret(gp->interpreter, text))
+        ExitEngine(EXIT_STARTUP_TEXT, 2184);
+    if (!GpDefineVariables())
+        ExitEngine(EXIT_VARIABLES, 2184);
+}
+
 }  // namespace
 
 int EngineMain(const CommandWords &words)
@@ -71,7 +99,11 @@ int EngineMain(const CommandWords &words)
     SetDefaultInterpreterSizes();
     if (CommandLineFirstPass(words) > 0)
         ExitEngine(EXIT_BAD_START, 14, g_programWord.c_str());
+    StartInterpreter();
 
+    // Start-up goes on without a window when the user gave up on it.
+    CreateMainWindow();
     CommandLineSecondPass(words);
-    ExitEngine(EXIT_NORMAL, 2194);
+    RunMainLoop();
+    ExitEngine(QueueEntryFailed() && WinIsHeadless() ? EXIT_QUEUE_FAILED : EXIT_NORMAL, 2194);
 }

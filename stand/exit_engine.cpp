@@ -3,11 +3,13 @@
 // class libraries are unloaded, while their code is still there.
 #include "stand/exit_engine.h"
 
+#include "anim/gp_context.h"
 #include "core/error.h"
 #include "core/lookup_tables.h"
 #include "model/render_settings.h"
 #include "pictures/post_processor_list.h"
 #include "stand/engine_globals.h"
+#include "vnl/vnl.h"
 
 #include "platform/vorn/vorn.h"
 
@@ -39,6 +41,11 @@ void ReleaseEngine()
     if (!vorn)
         return;
     FreeSettingsObjects(vorn->renderSettings);
+    if (vorn->gp) {
+        VnlFree(vorn->gp->interpreter);
+        vorn->gp->interpreter = nullptr;
+        GpFree();
+    }
     VnClFree();
     if (vorn->renderSettings) {
         VnFree("stand\\rmi", __LINE__, vorn->renderSettings, sizeof(RenderSettings));
@@ -52,7 +59,8 @@ void ReleaseEngine()
 
 void ExitEngine(int status, int number, ...)
 {
-    if (g_vorn && status != EXIT_NORMAL) {
+    // A failed queue entry has said why already.
+    if (g_vorn && status != EXIT_NORMAL && status != EXIT_QUEUE_FAILED) {
         char text[200];
         va_list args;
         va_start(args, number);
