@@ -47,8 +47,9 @@ enum : int { TAG_DONE = -2, TAG_REFUSED = -1 };
 enum : size_t { TAG_TEXT_SIZE = 256 };
 
 // Where TagGet and TagGetValue copy a value to, with the room there: a V3
-// for V, D, M; a double for F; an int32_t for I; a char array for S (a
-// string longer than the room is cut, always zero-terminated).
+// for V, D, M; a double for F; an int32_t (or a uint32_t flag word) for I;
+// a char array for S (a string longer than the room is cut, always
+// zero-terminated).
 struct TagDest {
     void *address;
     size_t size;
@@ -82,6 +83,7 @@ constexpr uintptr_t MakeTagValue(T value)
 inline TagDest MakeTagDest(V3 *v) { return {v, sizeof *v}; }
 inline TagDest MakeTagDest(double *d) { return {d, sizeof *d}; }
 inline TagDest MakeTagDest(int32_t *i) { return {i, sizeof *i}; }
+inline TagDest MakeTagDest(uint32_t *i) { return {i, sizeof *i}; }  // flag words
 template <size_t N>
 TagDest MakeTagDest(char (&text)[N])
 {

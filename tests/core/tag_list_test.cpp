@@ -134,6 +134,9 @@ TEST_F(Tags, GetFillsWhatItFindsAndFailsOnAMissingId)
     EXPECT_EQ(got, 1.25);
     EXPECT_EQ(x, 42);
     EXPECT_EQ(TagGet(list, kICNT, &n, kFSIZ, &got, 0), 1);
+    uint32_t bits = 0;
+    EXPECT_EQ(TagGet(list, kICNT, &bits, 0), 1);
+    EXPECT_EQ(bits, 0xFFFFFFF9u);
     EXPECT_EQ(TagGet(static_cast<TagItem *>(nullptr), kICNT, &n, 0), 0);
     TagListFree(list);
 }
