@@ -4,6 +4,7 @@
 
 #include "anim/gp_context.h"
 #include "core/error.h"
+#include "core/lookup_tables.h"
 #include "model/class_system.h"
 #include "model/ext_classes.h"
 #include "model/render_settings.h"
@@ -94,6 +95,8 @@ int EngineMain(const CommandWords &words)
 
     AllocateContexts();
     StartClassSystem();
+    if (!InitLookupTables())
+        ExitEngine(EXIT_NO_MEMORY, 2058);
     SetDefaultInterpreterSizes();
     if (CommandLineFirstPass(words) > 0)
         ExitEngine(EXIT_BAD_START, 14, g_programWord.c_str());
