@@ -46,7 +46,13 @@ inline V3 Weighted4(const V3 *p, const double w[4], double scale)
 // (polygons shorter than a span) it still stays inside the array.
 inline int Cyclic(int index, int n)
 {
-    int r = index % n;
+    if (index >= 0 && index < n)
+        return index;
+    if (index >= n && index - n < n)
+        return index - n;
+    if (index < 0 && index + n >= 0)
+        return index + n;
+    const int r = index % n;
     return r < 0 ? r + n : r;
 }
 
@@ -165,12 +171,18 @@ void GatherCurveValues(double *out, const double *values, int n, int span)
 
 void GatherPatchPoints(V3 *out, const V3 *grid, int nu, int nv, int iu, int iv)
 {
-    for (int j = 0; j < 4; ++j) {
-        for (int i = 0; i < 4; ++i) {
-            if (nu < 1 || nv < 1)
-                VecZero(&out[j * 4 + i]);
-            else
-                out[j * 4 + i] = grid[static_cast<size_t>(Cyclic(iv + j, nv)) * nu + Cyclic(iu + i, nu)];
-        }
+    if (nu < 1 || nv < 1) {
+        for (int k = 0; k < 16; ++k)
+            VecZero(&out[k]);
+        return;
     }
+    size_t row[4];
+    int column[4];
+    for (int k = 0; k < 4; ++k) {
+        row[k] = static_cast<size_t>(Cyclic(iv + k, nv)) * static_cast<size_t>(nu);
+        column[k] = Cyclic(iu + k, nu);
+    }
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            out[j * 4 + i] = grid[row[j] + column[i]];
 }

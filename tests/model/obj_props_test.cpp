@@ -257,6 +257,39 @@ TEST_F(Scene, AxesOfAnAimpointAGivenDirectionAndAPointGroup)
     ExpectNear(g.centre, {0, 0.5, 1});
 }
 
+TEST_F(Scene, PointGroupsOnLinesAndIndicesOutsideTheTarget)
+{
+    auto *line = Dsc<LineDsc>();
+    line->count = 4;
+    line->points = Points({{0, 0, 0}, {0, 0, 0}, {3, 0, 0}, {3, 4, 0}});
+    ObjectNode *target = Node(34, line);
+    TextTag(target, TagId("SIDE"), "path");
+    // Consecutive selected points 1 and 0 coincide; 0 and 2 give x.
+    static int32_t index[5] = {1, 0, 2, 4, -7};
+    auto *group = Dsc<GroupDsc>();
+    group->count = 5;
+    group->index = index;
+    ObjectNode *selection = Node(27, group);
+    TextTag(selection, TagId("SIDE"), "path");
+    Root(Level({target, selection}));
+    const ObjProps p = Props(kPropAxes | kPropSize, selection);
+    ExpectNear(p.axes.x, {1, 0, 0});
+    // Only the three selected points inside the line count.
+    ExpectNear(p.centre, {1, 0, 0});
+    EXPECT_DOUBLE_EQ(p.size, 2.0);
+}
+
+TEST_F(Scene, ADirectionAloneGetsItsPerpendicularPair)
+{
+    ObjectNode *pointed = Cube({0, 0, 0}, 1);
+    PointTag(pointed, TagId("DDIR"), {0, 5, 0});
+    Axes axes;
+    ObjGetAxes(&axes, pointed);
+    ExpectNear(axes.x, {0, 1, 0});
+    ExpectNear(axes.y, {1, 0, 0});
+    ExpectNear(axes.z, {0, 0, -1});
+}
+
 TEST_F(Scene, AnAttributeSuppliesAxesWithoutWritingThem)
 {
     // The caller's record held garbage; the world axes come back.
