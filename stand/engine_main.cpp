@@ -10,6 +10,7 @@
 #include "stand/checked_alloc.h"
 #include "stand/engine_globals.h"
 #include "stand/exit_engine.h"
+#include "stand/main_window.h"
 #include "vnl/vnl.h"
 #include "vnl/vnl_sizes.h"
 
@@ -98,6 +99,9 @@ int EngineMain(const CommandWords &words)
         ExitEngine(EXIT_BAD_START, 14, g_programWord.c_str());
     StartInterpreter();
 
+    // Start-up goes on without a window when the user gave up on it.
+    CreateMainWindow();
     CommandLineSecondPass(words);
-    ExitEngine(EXIT_NORMAL, 2194);
+    RunMainLoop();
+    ExitEngine(QueueEntryFailed() && WinIsHeadless() ? EXIT_QUEUE_FAILED : EXIT_NORMAL, 2194);
 }

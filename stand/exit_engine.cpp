@@ -61,7 +61,8 @@ void ReleaseEngine()
 
 void ExitEngine(int status, int number, ...)
 {
-    if (g_vorn && status != EXIT_NORMAL) {
+    // A failed queue entry has said why already.
+    if (g_vorn && status != EXIT_NORMAL && status != EXIT_QUEUE_FAILED) {
         char text[200];
         va_list args;
         va_start(args, number);
