@@ -88,7 +88,7 @@ const V3 *PointsOf(const ObjectNode *node, size_t *count)
 const V3 *GroupTargetPoints(ObjectNode *node, const GroupDsc **group, size_t *count, ObjectType *type)
 {
     *group = static_cast<const GroupDsc *>(Dsc(node));
-    if (!*group || !GroupBindTarget(node))
+    if (!*group || !(*group)->index || !GroupBindTarget(node))
         return nullptr;
     const ObjectNode *target = (*group)->target;
     *type = TypeOf(target);
