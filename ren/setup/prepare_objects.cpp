@@ -113,6 +113,46 @@ V3 Without(const V3 &v, const V3 &n)
     return out;
 }
 
+// Rim angles t of largest and smallest dot product of unit(cos t a1 +
+// sin t a2 + v) with w: coarse samples, each result refined.
+void ExtremeAngles(double *maxAngle, double *minAngle, const V3 *w, const V3 *a1, const V3 *a2,
+                   const V3 *v)
+{
+    double tMax = 0.0, tMin = 0.0;
+    double best = RimDot(0.0, *w, *a1, *a2, *v), worst = best;
+    auto consider = [&](double t) {
+        const double value = RimDot(t, *w, *a1, *a2, *v);
+        if (value > best) {
+            best = value;
+            tMax = t;
+        } else if (value < worst) {
+            worst = value;
+            tMin = t;
+        }
+    };
+    consider(kHalfTurn);
+    consider(kQuarterTurn);
+    consider(-kQuarterTurn);
+    for (int i = 1; i <= 9; ++i) {
+        const double step = i * kHalfTurn / 20.0;
+        consider(step);
+        consider(kHalfTurn - step);
+        consider(-step);
+        consider(kHalfTurn + step);
+    }
+    *maxAngle = AngleRefine(tMax, true, *w, *a1, *a2, *v);
+    *minAngle = AngleRefine(tMin, false, *w, *a1, *a2, *v);
+}
+
+// The rim direction of smallest dot product with w.
+V3 *ConeRimDirection(V3 *out, const V3 *w, const V3 *a1, const V3 *a2, const V3 *v)
+{
+    double tMax, tMin;
+    ExtremeAngles(&tMax, &tMin, w, a1, a2, v);
+    *out = RimDirection(tMin, *a1, *a2, *v);
+    return out;
+}
+
 void ConeAxesOf(const V3 &axis1, const V3 &axis2, const V3 &v, const V3 &from, const V3 &toward, V3 *major,
                 V3 *minor, V3 *w)
 {
@@ -208,43 +248,6 @@ bool VecSameLength(const V3 *a, const V3 *b)
     if (la == 0.0 && lb == 0.0)
         return true;
     return std::fabs(la - lb) / (la + lb) < 0.0001;
-}
-
-void ExtremeAngles(double *maxAngle, double *minAngle, const V3 *w, const V3 *a1, const V3 *a2,
-                   const V3 *v)
-{
-    double tMax = 0.0, tMin = 0.0;
-    double best = RimDot(0.0, *w, *a1, *a2, *v), worst = best;
-    auto consider = [&](double t) {
-        const double value = RimDot(t, *w, *a1, *a2, *v);
-        if (value > best) {
-            best = value;
-            tMax = t;
-        } else if (value < worst) {
-            worst = value;
-            tMin = t;
-        }
-    };
-    consider(kHalfTurn);
-    consider(kQuarterTurn);
-    consider(-kQuarterTurn);
-    for (int i = 1; i <= 9; ++i) {
-        const double step = i * kHalfTurn / 20.0;
-        consider(step);
-        consider(kHalfTurn - step);
-        consider(-step);
-        consider(kHalfTurn + step);
-    }
-    *maxAngle = AngleRefine(tMax, true, *w, *a1, *a2, *v);
-    *minAngle = AngleRefine(tMin, false, *w, *a1, *a2, *v);
-}
-
-V3 *ConeRimDirection(V3 *out, const V3 *w, const V3 *a1, const V3 *a2, const V3 *v)
-{
-    double tMax, tMin;
-    ExtremeAngles(&tMax, &tMin, w, a1, a2, v);
-    *out = RimDirection(tMin, *a1, *a2, *v);
-    return out;
 }
 
 void ConeAxes(const ConeDsc *cone, V3 *major, V3 *minor, V3 *axis)

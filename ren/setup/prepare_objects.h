@@ -18,12 +18,6 @@ void PrincipalAxes(V3 *major, V3 *minor, const V3 *u, const V3 *v);
 // True when both lengths are 0 or they differ by less than 0.0001 relative
 // to their sum.
 bool VecSameLength(const V3 *a, const V3 *b);
-// Rim angles t of largest and smallest dot product of unit(cos t a1 +
-// sin t a2 + v) with w.
-void ExtremeAngles(double *maxAngle, double *minAngle, const V3 *w, const V3 *a1, const V3 *a2,
-                   const V3 *v);
-// The rim direction of smallest dot product with w.
-V3 *ConeRimDirection(V3 *out, const V3 *w, const V3 *a1, const V3 *a2, const V3 *v);
 // Major and minor half-axes and the axis of a cone (or of the cone of a cut
 // cone or hyperboloid), the axis pointing from the apex toward the base
 // (from the origin toward the first end plane).
