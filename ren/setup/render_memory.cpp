@@ -43,7 +43,9 @@ void *PoolAlloc(RenderContext *context, RenderPool *pool, size_t n)
         pool->large = node;
         return block;
     }
-    const uint32_t r = static_cast<uint32_t>((n + 3) & ~static_cast<size_t>(3));
+    // Rounded to 8 rather than 4 bytes: the records hold doubles and
+    // pointers, which need 8-byte alignment on this platform.
+    const uint32_t r = static_cast<uint32_t>((n + kPoolAlign - 1) & ~static_cast<size_t>(kPoolAlign - 1));
     // A pool without a block counts as full whatever its used count says, so
     // a context that was only cleared never hands out a null block.
     if (pool->blocks && pool->used + r <= kPoolBlockSize) {

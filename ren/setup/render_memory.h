@@ -26,6 +26,8 @@ struct PoolLargeNode {
 
 constexpr uint32_t kPoolBlockSize = 8192;
 constexpr size_t kPoolLargeSize = 256;
+// Small requests are rounded up to a multiple of this.
+constexpr size_t kPoolAlign = 8;
 
 struct RenderPool {
     PoolBlockNode *blocks;   // newest first

@@ -3,6 +3,7 @@
 // with the coverage masks and the material instances.
 #include "model/material.h"
 #include "ren/setup/render_context.h"
+#include "ren/setup/render_tree.h"
 
 void ResetRenderPools(RenderContext *context)
 {
@@ -13,6 +14,7 @@ void ResetRenderPools(RenderContext *context)
 
 void FreeRenderPools(RenderContext *context)
 {
+    FreeOutputTags(context);
     FreeMaterialInstances(&context->materialInstances);
     PoolFreeAll(context, &context->mainPool);
     PoolFreeAll(context, &context->nodePool);

@@ -49,15 +49,16 @@ TEST_F(RenderMemory, BudgetAllowsExactlyWhatIsLeft)
     EXPECT_EQ(budget(), 100);
 }
 
-TEST_F(RenderMemory, FirstSmallRequestsShareOneBlockInStepsOfFour)
+TEST_F(RenderMemory, FirstSmallRequestsShareOneBlockInAlignedSteps)
 {
     const int32_t before = budget();
     char *a = static_cast<char *>(PoolAlloc(ctx(), &context_->mainPool, 10));
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(before - budget(), static_cast<int32_t>(kPoolBlockSize + sizeof(PoolBlockNode)));
     char *b = static_cast<char *>(PoolAlloc(ctx(), &context_->mainPool, 10));
-    EXPECT_EQ(b, a + 12);
-    EXPECT_EQ(context_->mainPool.used, 24u);
+    EXPECT_EQ(b, a + 16);
+    EXPECT_EQ(context_->mainPool.used, 32u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % alignof(double), 0u);
 }
 
 TEST_F(RenderMemory, RequestsFrom256BytesGetABlockOfTheirOwn)
@@ -76,19 +77,19 @@ TEST_F(RenderMemory, RequestsFrom256BytesGetABlockOfTheirOwn)
     EXPECT_NE(PoolAlloc(ctx(), &context_->mainPool, 100000), nullptr);
 }
 
-TEST_F(RenderMemory, ABlockWithFourBytesLeftTakesUpToFourMore)
+TEST_F(RenderMemory, ABlockWithEightBytesLeftTakesUpToEightMore)
 {
     ASSERT_NE(PoolAlloc(ctx(), &context_->mainPool, 200), nullptr);
-    context_->mainPool.used = kPoolBlockSize - 4;
+    context_->mainPool.used = kPoolBlockSize - 8;
     PoolBlockNode *first = context_->mainPool.blocks;
-    char *last = static_cast<char *>(PoolAlloc(ctx(), &context_->mainPool, 3));
-    EXPECT_EQ(last, static_cast<char *>(first->block) + kPoolBlockSize - 4);
+    char *last = static_cast<char *>(PoolAlloc(ctx(), &context_->mainPool, 8));
+    EXPECT_EQ(last, static_cast<char *>(first->block) + kPoolBlockSize - 8);
     EXPECT_EQ(context_->mainPool.used, kPoolBlockSize);
-    context_->mainPool.used = kPoolBlockSize - 4;
-    char *next = static_cast<char *>(PoolAlloc(ctx(), &context_->mainPool, 5));
+    context_->mainPool.used = kPoolBlockSize - 8;
+    char *next = static_cast<char *>(PoolAlloc(ctx(), &context_->mainPool, 9));
     EXPECT_NE(context_->mainPool.blocks, first);
     EXPECT_EQ(next, context_->mainPool.blocks->block);
-    EXPECT_EQ(context_->mainPool.used, 8u);
+    EXPECT_EQ(context_->mainPool.used, 16u);
 }
 
 TEST_F(RenderMemory, FreeAllGivesBackEverythingTheArenaTook)
