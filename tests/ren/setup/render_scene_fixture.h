@@ -75,6 +75,17 @@ protected:
                         {0, 0, size}}};
         return Prim(parent, ObjectType::Cube, &d, flags);
     }
+    // Takes a child of the root out of the scene and frees it.
+    void Remove(ObjectNode *node)
+    {
+        for (ObjectNode **link = &root_->child; *link; link = &(*link)->next)
+            if (*link == node) {
+                *link = node->next;
+                node->next = nullptr;
+                ObjFree(node);
+                return;
+            }
+    }
     // The render tree of the scene below the root.
     int Build() { return BuildRenderTree(ctx(), root_->child); }
 

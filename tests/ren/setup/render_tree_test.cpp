@@ -135,7 +135,7 @@ TEST_F(RenderTree, PlainLevelsThatStayNodesRenderAsUnions)
         ASSERT_NE(ctx()->tree, nullptr);
         EXPECT_EQ(KindOf(ctx()->tree), NodeKind::Union);
         EXPECT_EQ(ctx()->tree->screenClass, SCREEN_OUTLINED);
-        ObjFree(ObjUnlink(level));
+        Remove(level);
     }
 }
 
