@@ -87,4 +87,24 @@ MethodEntry *GpFindMethodByName(const char *name);
 // 0 with the buffer untouched when no method has that id.
 int GpMethodNameOfId(char *buffer, int id);
 
+// The context of the run (null before GpInit and after GpFree).
+GpContext *GpCurrent();
+
+// ---- evaluation and frame steps (gp_evaluate.cpp, gp_frames.cpp) ----------
+
+// Evaluates the whole scene at normalised time t; 1, or 0 on failure.
+int GpEvaluateAt(double t);
+// One evaluation of the tree below `root` at time t: one walk, or 4 x samples
+// walks at sub-frame times with the merged motion-blur copy under motion blur.
+int GpEvaluateFrame(ObjectNode *root, ObjectNode *first, double t);
+// Steps the time to the next or the previous frame and evaluates there; 0
+// without evaluating at the end of the animation, or when the frame count
+// is below 1 (reported).
+int GpNextFrame();
+int GpPrevFrame();
+// Refreshes T, Res, Frm, Smp, Sec and rnd; always 1.
+int GpSetFrameVariables();
+// The frame number of time t under the current frame count.
+int GpFrameNumber(double t);
+
 #endif
