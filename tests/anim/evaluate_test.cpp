@@ -219,6 +219,39 @@ TEST_F(Evaluation, AMethodWordThatLeavesNothingIsReportedAndTheWalkGoesOn)
     EXPECT_EQ(Calls(), 1);
 }
 
+// EVALNOW ( -- n ): evaluates the scene at 0.5 from inside a running text,
+// as RENDER does.
+void EvalNowWord(VnlContext *c) { VnlPushInt(c, GpEvaluateAt(0.5)); }
+
+TEST_F(Evaluation, AnEvaluationInsideARunningTextLeavesThatTextsStackAndRunAlone)
+{
+    VnlNewHeader(vnl, "EVALNOW");
+    VnlCompileCell(vnl, reinterpret_cast<VnlCell>(&EvalNowWord));
+    ASSERT_EQ(Run("7 8 EVALNOW 9"), 1) << out;
+    EXPECT_EQ(VnlItemCount(vnl), 4);
+    EXPECT_EQ(VnlPopInt(vnl), 9);
+    EXPECT_EQ(VnlPopInt(vnl), 1);
+    EXPECT_EQ(Calls(), 1);
+
+    // A method word that leaves nothing, and one that fails: reported in
+    // their own run; the outer text goes on with its stack.
+    ASSERT_EQ(Run(": SILENT ; & SILENT \"SILENT\" MTH_CREATE : BROKEN 0 FETCH ; & BROKEN \"BROKEN\" MTH_CREATE"), 1);
+    auto *broken = reinterpret_cast<MethodEntry *>(VnlPopInt(vnl));
+    auto *silent = reinterpret_cast<MethodEntry *>(VnlPopInt(vnl));
+    method->tool = static_cast<int16_t>(silent->id);
+    ASSERT_EQ(Run("EVALNOW 5"), 1) << out;
+    EXPECT_NE(out.find(CatalogueText(2130)), std::string::npos) << out;
+    EXPECT_EQ(VnlPopInt(vnl), 5);
+    EXPECT_EQ(VnlPopInt(vnl), 1);
+    method->tool = static_cast<int16_t>(broken->id);
+    ASSERT_EQ(Run("EVALNOW 6"), 1) << out;
+    EXPECT_EQ(VnlPopInt(vnl), 6);
+    EXPECT_EQ(VnlPopInt(vnl), 0);
+    EXPECT_EQ(VnlPopInt(vnl), 8);
+    EXPECT_EQ(VnlPopInt(vnl), 7);
+    EXPECT_EQ(VnlItemCount(vnl), 0);
+}
+
 TEST_F(Evaluation, AMethodWhoseEntryIsGoneDoesNothing)
 {
     ASSERT_EQ(Run("\"COUNTER\" MTH_FIND MTH_DELETE"), 1) << out;
