@@ -4,7 +4,6 @@
 #include "anim/gp_error.h"
 #include "anim/gp_walk.h"
 #include "tests/anim/anim_fixture.h"
-#include "vnl/vnl_internal.h"
 
 #include <cmath>
 
