@@ -5,6 +5,7 @@
 #define VORN_MODEL_PROJECT_READ_H
 
 #include "core/iff.h"
+#include "model/class_system.h"
 
 #include <cstdio>
 
@@ -27,13 +28,6 @@ enum : uint32_t {
     SEL_QRSP = 0x200000,
 };
 
-// Class ids the project reader checks families against.
-enum : unsigned {
-    CLASS_MATERIAL = 120,
-    CLASS_EXTMAT = 121,
-    CLASS_RENOUT = 152,
-    CLASS_POSTPROCESSOR = 153,
-};
 
 int ProjectChunkDispatch(FILE *stream, ChunkHeader *header, LoadRequest *request);
 int ReadVersionChunk(FILE *stream, ChunkHeader *header, LoadRequest *request);

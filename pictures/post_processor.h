@@ -15,9 +15,7 @@ struct PostProcessor {
 };
 
 intptr_t PostProcessorDispatch(ClassRecord *cls, void *object, uint32_t message, intptr_t argument);
-// Empties the registry list, then registers "PostProcessor" (153,
-// superclass "RenOut"); 1 or 0.
-int RegisterPostProcessorClass();
+// Registration: pictures/output_classes.h.
 // Frees the entries left in the registry list (at exit).
 void FreePostProcessorRegistry();
 

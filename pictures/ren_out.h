@@ -4,6 +4,7 @@
 #ifndef VORN_PICTURES_REN_OUT_H
 #define VORN_PICTURES_REN_OUT_H
 
+#include "pictures/output_classes.h"
 #include "platform/vorn/vorn.h"
 
 #include <cstdint>
@@ -57,7 +58,6 @@ struct RenOutPixel {
 };
 
 intptr_t RenOutDispatch(ClassRecord *cls, void *object, uint32_t message, intptr_t argument);
-// Registers "RenOut" (152, superclass Root); 1 or 0.
-int RegisterRenOutClass();
+// Registration: pictures/output_classes.h.
 
 #endif

@@ -4,6 +4,8 @@
 
 #include "anim/gp_context.h"
 #include "core/error.h"
+#include "model/class_system.h"
+#include "model/ext_classes.h"
 #include "model/render_settings.h"
 #include "stand/checked_alloc.h"
 #include "stand/engine_globals.h"
@@ -39,12 +41,11 @@ void AllocateContexts()
 
 void StartClassSystem()
 {
-    if (!VnInit(g_vorn)) {
-        SetErrorPos("oops\\builtin", __LINE__);
-        ShowError(2060);
+    if (!InitClassSystem())
         ExitEngine(EXIT_BAD_START, 2060);
-    }
-    VnRegisterClient(g_vorn);
+    // The loader fails only for want of memory.
+    if (!LoadExtClasses())
+        ExitEngine(EXIT_NO_MEMORY, 2058);
 }
 
 void SetDefaultInterpreterSizes()

@@ -5,6 +5,8 @@
 
 #include "anim/gp_context.h"
 #include "core/error.h"
+#include "model/ext_classes.h"
+#include "model/material.h"
 #include "model/render_settings.h"
 #include "pictures/post_processor_list.h"
 #include "stand/engine_globals.h"
@@ -40,11 +42,13 @@ void ReleaseEngine()
     if (!vorn)
         return;
     FreeSettingsObjects(vorn->renderSettings);
+    DeleteMaterials();
     if (vorn->gp) {
         VnlFree(vorn->gp->interpreter);
         vorn->gp->interpreter = nullptr;
         GpFree();
     }
+    FreeExtClasses();
     VnClFree();
     if (vorn->renderSettings) {
         VnFree("stand\\rmi", __LINE__, vorn->renderSettings, sizeof(RenderSettings));

@@ -19,6 +19,7 @@ struct alignas(16) BlockHeader {
 size_t g_blocks = 0;
 size_t g_bytes = 0;
 size_t g_mismatches = 0;
+long g_failCountdown = 0;
 
 void ReleaseBlock(const char *file, int line, void *block, size_t size)
 {
@@ -49,6 +50,8 @@ VN_API void *AllocMem(size_t size, uint32_t flags)
 {
     if (size > SIZE_MAX - sizeof(BlockHeader))
         return nullptr;
+    if (g_failCountdown > 0 && --g_failCountdown == 0)
+        return nullptr;
     void *raw = (flags & VN_MEM_CLEAR) ? std::calloc(1, sizeof(BlockHeader) + size)
                                        : std::malloc(sizeof(BlockHeader) + size);
     if (!raw)
@@ -59,6 +62,11 @@ VN_API void *AllocMem(size_t size, uint32_t flags)
     ++g_blocks;
     g_bytes += size;
     return header + 1;
+}
+
+VN_API void VnFailAllocation(long countdown)
+{
+    g_failCountdown = countdown > 0 ? countdown : 0;
 }
 
 VN_API void FreeMem(void *block, size_t size)

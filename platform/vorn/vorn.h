@@ -39,6 +39,9 @@ VN_API void FreeMem(void *block, size_t size);
 VN_API void VnFree(const char *file, int line, void *block, size_t size);
 /* Live blocks and bytes, and frees whose size did not match the block. */
 VN_API void VnMemUsage(size_t *blocks, size_t *bytes, size_t *sizeMismatches);
+/* Fault injection for tests: the countdown-th AllocMem from now fails
+ * (once); 0 turns it off. */
+VN_API void VnFailAllocation(long countdown);
 
 /* ---- lists ----------------------------------------------------------- */
 

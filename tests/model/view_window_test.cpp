@@ -69,7 +69,7 @@ Bytes Project(const std::vector<Window> &windows, bool big = false, bool amig = 
     for (const Window &w : windows)
         chunks.add(WindowChunk(w, big, amig));
     // A chunk after the windows shows that they were passed over exactly.
-    chunks.add(Chunk("QMTR", MaterialBytes(120, "after", 1, big)));
+    chunks.add(Chunk("QMTR", MaterialBytes(TEST_MATERIAL_CLASS, "after", 1, big)));
     return Group("FORM", "VORN", chunks);
 }
 

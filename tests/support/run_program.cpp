@@ -44,6 +44,12 @@ std::string ReadFileText(const std::string &path)
 
 ProgramRun RunProgram(const std::vector<std::string> &words, const std::string &input, const std::string &dir)
 {
+    return RunProgramAt(VORN_PROGRAM, words, input, dir);
+}
+
+ProgramRun RunProgramAt(const std::string &program, const std::vector<std::string> &words, const std::string &input,
+                        const std::string &dir)
+{
     TempDir io;
     io.write("stdin", input);
     std::string outPath = io.file("stdout"), errPath = io.file("stderr"), inPath = io.file("stdin");
@@ -56,7 +62,7 @@ ProgramRun RunProgram(const std::vector<std::string> &words, const std::string &
     if (!dir.empty())
         posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
 
-    std::vector<std::string> argvText{VORN_PROGRAM};
+    std::vector<std::string> argvText{program};
     argvText.insert(argvText.end(), words.begin(), words.end());
     std::vector<char *> argv;
     for (auto &w : argvText)
@@ -74,10 +80,10 @@ ProgramRun RunProgram(const std::vector<std::string> &words, const std::string &
 
     ProgramRun run;
     pid_t pid;
-    int rc = posix_spawn(&pid, VORN_PROGRAM, &actions, nullptr, argv.data(), envp.data());
+    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
-        throw std::runtime_error("cannot start " VORN_PROGRAM);
+        throw std::runtime_error("cannot start " + program);
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
     run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;

@@ -16,6 +16,9 @@ struct ProgramRun {
 // The run is headless.
 ProgramRun RunProgram(const std::vector<std::string> &words, const std::string &input = "",
                       const std::string &dir = "");
+// The same with another copy of the program.
+ProgramRun RunProgramAt(const std::string &program, const std::vector<std::string> &words,
+                        const std::string &input = "", const std::string &dir = "");
 
 // A fresh private directory under the system temporary directory, removed
 // with its contents when the object goes.

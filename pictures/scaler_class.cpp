@@ -1,0 +1,21 @@
+// Class "Scaler" (id 154): the filter that scales the picture. Registered at start-up in its
+// place of the class order; until it has operations of its own it passes
+// every message on to its superclass.
+#include "pictures/output_classes.h"
+
+#include "core/class_calls.h"
+
+namespace {
+
+intptr_t ScalerDispatch(ClassRecord *cls, void *object, uint32_t message, intptr_t argument)
+{
+    return VnInherit(cls, object, message, argument);
+}
+
+}  // namespace
+
+int RegisterScalerClass()
+{
+    return ClCreateTags(153, CLTAG_DISPATCHER, &ScalerDispatch, CLTAG_NAME, "Scaler", CLTAG_ID, 154, CLTAG_SIZE,
+                        sizeof(VnNode), 0) != nullptr;
+}

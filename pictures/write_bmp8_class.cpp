@@ -1,0 +1,21 @@
+// Class "BMP8 file" (id 165): the 8-bit BMP picture writer. Registered at start-up in its
+// place of the class order; until it has operations of its own it passes
+// every message on to its superclass.
+#include "pictures/output_classes.h"
+
+#include "core/class_calls.h"
+
+namespace {
+
+intptr_t Bmp8Dispatch(ClassRecord *cls, void *object, uint32_t message, intptr_t argument)
+{
+    return VnInherit(cls, object, message, argument);
+}
+
+}  // namespace
+
+int RegisterBmp8Class()
+{
+    return ClCreateTags(152, CLTAG_DISPATCHER, &Bmp8Dispatch, CLTAG_NAME, "BMP8 file", CLTAG_ID, 165, CLTAG_SIZE,
+                        sizeof(VnNode), 0) != nullptr;
+}

@@ -1,0 +1,21 @@
+// Class "BMP file" (id 164): the BMP picture writer. Registered at start-up in its
+// place of the class order; until it has operations of its own it passes
+// every message on to its superclass.
+#include "pictures/output_classes.h"
+
+#include "core/class_calls.h"
+
+namespace {
+
+intptr_t BmpDispatch(ClassRecord *cls, void *object, uint32_t message, intptr_t argument)
+{
+    return VnInherit(cls, object, message, argument);
+}
+
+}  // namespace
+
+int RegisterBmpClass()
+{
+    return ClCreateTags(152, CLTAG_DISPATCHER, &BmpDispatch, CLTAG_NAME, "BMP file", CLTAG_ID, 164, CLTAG_SIZE,
+                        sizeof(VnNode), 0) != nullptr;
+}

@@ -1,0 +1,21 @@
+// Class "IFF file" (id 160): the IFF picture writer. Registered at start-up in its
+// place of the class order; until it has operations of its own it passes
+// every message on to its superclass.
+#include "pictures/output_classes.h"
+
+#include "core/class_calls.h"
+
+namespace {
+
+intptr_t IffDispatch(ClassRecord *cls, void *object, uint32_t message, intptr_t argument)
+{
+    return VnInherit(cls, object, message, argument);
+}
+
+}  // namespace
+
+int RegisterIffClass()
+{
+    return ClCreateTags(152, CLTAG_DISPATCHER, &IffDispatch, CLTAG_NAME, "IFF file", CLTAG_ID, 160, CLTAG_SIZE,
+                        sizeof(VnNode), 0) != nullptr;
+}

@@ -1,0 +1,21 @@
+// Class "JPEG file" (id 169): the JPEG picture writer. Registered at start-up in its
+// place of the class order; until it has operations of its own it passes
+// every message on to its superclass.
+#include "pictures/output_classes.h"
+
+#include "core/class_calls.h"
+
+namespace {
+
+intptr_t JpegDispatch(ClassRecord *cls, void *object, uint32_t message, intptr_t argument)
+{
+    return VnInherit(cls, object, message, argument);
+}
+
+}  // namespace
+
+int RegisterJpegClass()
+{
+    return ClCreateTags(167, CLTAG_DISPATCHER, &JpegDispatch, CLTAG_NAME, "JPEG file", CLTAG_ID, 169, CLTAG_SIZE,
+                        sizeof(VnNode), 0) != nullptr;
+}

@@ -1,0 +1,21 @@
+// Class "TGA file" (id 161): the Targa picture writer. Registered at start-up in its
+// place of the class order; until it has operations of its own it passes
+// every message on to its superclass.
+#include "pictures/output_classes.h"
+
+#include "core/class_calls.h"
+
+namespace {
+
+intptr_t TgaDispatch(ClassRecord *cls, void *object, uint32_t message, intptr_t argument)
+{
+    return VnInherit(cls, object, message, argument);
+}
+
+}  // namespace
+
+int RegisterTgaClass()
+{
+    return ClCreateTags(152, CLTAG_DISPATCHER, &TgaDispatch, CLTAG_NAME, "TGA file", CLTAG_ID, 161, CLTAG_SIZE,
+                        sizeof(VnNode), 0) != nullptr;
+}

@@ -1,0 +1,10 @@
+// Class Render (id 150, superclass Root): one picture being made.
+#ifndef VORN_REN_SETUP_RENDER_CLASS_H
+#define VORN_REN_SETUP_RENDER_CLASS_H
+
+#include "platform/vorn/vorn.h"
+
+intptr_t RenderDispatch(ClassRecord *cls, void *object, uint32_t message, intptr_t argument);
+int RegisterRenderClass();
+
+#endif
