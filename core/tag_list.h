@@ -13,14 +13,13 @@
 #define VORN_CORE_TAG_LIST_H
 
 #include "core/vector.h"
+#include "platform/vorn/vorn.h"
 
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <type_traits>
-
-struct VnList;
 
 struct TagItem {
     uint32_t id;
@@ -48,8 +47,9 @@ enum : int { TAG_DONE = -2, TAG_REFUSED = -1 };
 enum : size_t { TAG_TEXT_SIZE = 256 };
 
 // Where TagGet and TagGetValue copy a value to, with the room there: a V3
-// for V, D, M; a double for F; an int32_t for I; a char array for S (a
-// string longer than the room is cut, always zero-terminated).
+// for V, D, M; a double for F; an int32_t (or a uint32_t flag word) for I;
+// a char array for S (a string longer than the room is cut, always
+// zero-terminated).
 struct TagDest {
     void *address;
     size_t size;
@@ -83,6 +83,7 @@ constexpr uintptr_t MakeTagValue(T value)
 inline TagDest MakeTagDest(V3 *v) { return {v, sizeof *v}; }
 inline TagDest MakeTagDest(double *d) { return {d, sizeof *d}; }
 inline TagDest MakeTagDest(int32_t *i) { return {i, sizeof *i}; }
+inline TagDest MakeTagDest(uint32_t *i) { return {i, sizeof *i}; }  // flag words
 template <size_t N>
 TagDest MakeTagDest(char (&text)[N])
 {
@@ -208,6 +209,21 @@ int TagFormat(char *buffer, uint32_t id, uintptr_t value);
 int TagParse(TagItem *item, const char *text, TagParseBuffer *buffer);
 // Reports message 2014 with the number and the item's text; 0.
 int TagReportItem(int number, const TagItem *item);
+
+// A list node naming one item by its text, for pick lists of attributes.
+struct TagNameNode {
+    VnNode node;  // node.name points to text
+    uint32_t id;
+    uintptr_t value;
+    char text[641];
+};
+// Adds a TagNameNode per item of the list at the tail of `names` (with
+// `unique`, not when a node of that text is there already); items of an
+// unknown type are reported with message 2136 and passed over. 1, or 0
+// when memory fails, with every node of `names` freed.
+int TagListToNames(VnList *names, const TagItem *list, int unique);
+// Removes and frees every node of a list that TagListToNames filled.
+void TagNamesFree(VnList *names);
 
 // ---- stream form ------------------------------------------------------------
 

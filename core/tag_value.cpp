@@ -77,15 +77,17 @@ void TagFreeValue(TagItem *item)
     if (type == 'I')
         return;
     void *block = reinterpret_cast<void *>(item->value);
-    if (block) {
-        if (IsVectorType(type))
+    if (IsVectorType(type)) {
+        if (block)
             VnFree(kModule, __LINE__, block, sizeof(V3));
-        else if (type == 'F')
+    } else if (type == 'F') {
+        if (block)
             VnFree(kModule, __LINE__, block, sizeof(double));
-        else if (type == 'S')
+    } else if (type == 'S') {
+        if (block)
             VnFree(kModule, __LINE__, block, std::strlen(static_cast<char *>(block)) + 1);
-        else
-            ReportBadType(__LINE__, item->id, item->value);
+    } else {
+        ReportBadType(__LINE__, item->id, item->value);
     }
     item->value = 0;
 }

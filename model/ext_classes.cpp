@@ -8,6 +8,8 @@
 #include "stand/checked_alloc.h"
 #include "stand/engine_globals.h"
 
+#include "platform/kernel/directory.h"
+#include "platform/kernel/dynamic_library.h"
 #include "platform/kernel/kernel.h"
 
 #include <cstring>
@@ -77,10 +79,10 @@ int LoadExtClasses()
     VnNewList(list);
     std::string dir = ClassesDirectory();
     std::vector<KernelDirEntry> entries;
-    if (!KernelFindFiles(dir, "*.so", &entries))
+    if (!KernelListDirectory(dir, "*.so", &entries))
         return 1;
     for (const KernelDirEntry &e : entries) {
-        if (e.isDirectory)
+        if (e.kind == KernelFileKind::Directory)
             continue;
         if (!AddLibrary(list, dir, e.name))
             return 0;

@@ -28,6 +28,8 @@ enum : uint32_t {
     SEL_QRSP = 0x200000,
 };
 
+// The class ids the project reader checks families against (CLASS_MATERIAL,
+// CLASS_EXTMAT, CLASS_RENOUT, CLASS_POSTPROCESSOR) are the registry's.
 
 int ProjectChunkDispatch(FILE *stream, ChunkHeader *header, LoadRequest *request);
 int ReadVersionChunk(FILE *stream, ChunkHeader *header, LoadRequest *request);

@@ -4,6 +4,7 @@
 #include "pictures/output_classes.h"
 
 #include "core/class_calls.h"
+#include "pictures/post_processor.h"
 
 namespace {
 
@@ -17,5 +18,5 @@ intptr_t DepthOfFieldDispatch(ClassRecord *cls, void *object, uint32_t message, 
 int RegisterDepthOfFieldClass()
 {
     return ClCreateTags(153, CLTAG_DISPATCHER, &DepthOfFieldDispatch, CLTAG_NAME, "Depth of Field", CLTAG_ID, 158, CLTAG_SIZE,
-                        sizeof(VnNode), 0) != nullptr;
+                        sizeof(PostProcessor), 0) != nullptr;
 }

@@ -4,6 +4,7 @@
 #include "pictures/output_classes.h"
 
 #include "core/class_calls.h"
+#include "pictures/post_processor.h"
 
 namespace {
 
@@ -17,5 +18,5 @@ intptr_t ForegroundBlendDispatch(ClassRecord *cls, void *object, uint32_t messag
 int RegisterForegroundBlendClass()
 {
     return ClCreateTags(153, CLTAG_DISPATCHER, &ForegroundBlendDispatch, CLTAG_NAME, "Foregr. blend", CLTAG_ID, 171, CLTAG_SIZE,
-                        sizeof(VnNode), 0) != nullptr;
+                        sizeof(PostProcessor), 0) != nullptr;
 }

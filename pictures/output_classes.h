@@ -1,11 +1,12 @@
-// Registration of the picture-output classes: RenOut, the post-processors
-// and the file writers, each called once by the start-up registration in
-// the fixed class order.
+// Registration of the picture-output classes: the post-processors and the
+// file writers (RenOut and PostProcessor have their own headers), each
+// called once by the start-up registration in the fixed class order.
 #ifndef VORN_PICTURES_OUTPUT_CLASSES_H
 #define VORN_PICTURES_OUTPUT_CLASSES_H
 
-int RegisterRenOutClass();
-int RegisterPostProcessorClass();
+#include "pictures/post_processor.h"
+#include "pictures/ren_out.h"
+
 int RegisterScalerClass();
 int RegisterDepthOfFieldClass();
 int RegisterIffClass();

@@ -15,7 +15,9 @@ struct PostProcessor {
 };
 
 intptr_t PostProcessorDispatch(ClassRecord *cls, void *object, uint32_t message, intptr_t argument);
-// Registration: pictures/output_classes.h.
+// Empties the registry list, then registers "PostProcessor" (153,
+// superclass "RenOut"); 1 or 0.
+int RegisterPostProcessorClass();
 // Frees the entries left in the registry list (at exit).
 void FreePostProcessorRegistry();
 

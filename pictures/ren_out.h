@@ -4,7 +4,6 @@
 #ifndef VORN_PICTURES_REN_OUT_H
 #define VORN_PICTURES_REN_OUT_H
 
-#include "pictures/output_classes.h"
 #include "platform/vorn/vorn.h"
 
 #include <cstdint>
@@ -58,6 +57,7 @@ struct RenOutPixel {
 };
 
 intptr_t RenOutDispatch(ClassRecord *cls, void *object, uint32_t message, intptr_t argument);
-// Registration: pictures/output_classes.h.
+// Registers "RenOut" (152, superclass Root); 1 or 0.
+int RegisterRenOutClass();
 
 #endif

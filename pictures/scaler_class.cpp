@@ -4,6 +4,7 @@
 #include "pictures/output_classes.h"
 
 #include "core/class_calls.h"
+#include "pictures/post_processor.h"
 
 namespace {
 
@@ -17,5 +18,5 @@ intptr_t ScalerDispatch(ClassRecord *cls, void *object, uint32_t message, intptr
 int RegisterScalerClass()
 {
     return ClCreateTags(153, CLTAG_DISPATCHER, &ScalerDispatch, CLTAG_NAME, "Scaler", CLTAG_ID, 154, CLTAG_SIZE,
-                        sizeof(VnNode), 0) != nullptr;
+                        sizeof(PostProcessor), 0) != nullptr;
 }

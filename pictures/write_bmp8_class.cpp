@@ -4,6 +4,7 @@
 #include "pictures/output_classes.h"
 
 #include "core/class_calls.h"
+#include "pictures/ren_out.h"
 
 namespace {
 
@@ -17,5 +18,5 @@ intptr_t Bmp8Dispatch(ClassRecord *cls, void *object, uint32_t message, intptr_t
 int RegisterBmp8Class()
 {
     return ClCreateTags(152, CLTAG_DISPATCHER, &Bmp8Dispatch, CLTAG_NAME, "BMP8 file", CLTAG_ID, 165, CLTAG_SIZE,
-                        sizeof(VnNode), 0) != nullptr;
+                        sizeof(RenOut), 0) != nullptr;
 }

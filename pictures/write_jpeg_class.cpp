@@ -4,6 +4,7 @@
 #include "pictures/output_classes.h"
 
 #include "core/class_calls.h"
+#include "pictures/ren_out.h"
 
 namespace {
 
@@ -17,5 +18,5 @@ intptr_t JpegDispatch(ClassRecord *cls, void *object, uint32_t message, intptr_t
 int RegisterJpegClass()
 {
     return ClCreateTags(167, CLTAG_DISPATCHER, &JpegDispatch, CLTAG_NAME, "JPEG file", CLTAG_ID, 169, CLTAG_SIZE,
-                        sizeof(VnNode), 0) != nullptr;
+                        sizeof(RenOut), 0) != nullptr;
 }

@@ -4,6 +4,7 @@
 #include "pictures/output_classes.h"
 
 #include "core/class_calls.h"
+#include "pictures/ren_out.h"
 
 namespace {
 
@@ -17,5 +18,5 @@ intptr_t RawDispatch(ClassRecord *cls, void *object, uint32_t message, intptr_t 
 int RegisterRawClass()
 {
     return ClCreateTags(152, CLTAG_DISPATCHER, &RawDispatch, CLTAG_NAME, "Raw file", CLTAG_ID, 162, CLTAG_SIZE,
-                        sizeof(VnNode), 0) != nullptr;
+                        sizeof(RenOut), 0) != nullptr;
 }

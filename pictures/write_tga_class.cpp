@@ -4,6 +4,7 @@
 #include "pictures/output_classes.h"
 
 #include "core/class_calls.h"
+#include "pictures/ren_out.h"
 
 namespace {
 
@@ -17,5 +18,5 @@ intptr_t TgaDispatch(ClassRecord *cls, void *object, uint32_t message, intptr_t 
 int RegisterTgaClass()
 {
     return ClCreateTags(152, CLTAG_DISPATCHER, &TgaDispatch, CLTAG_NAME, "TGA file", CLTAG_ID, 161, CLTAG_SIZE,
-                        sizeof(VnNode), 0) != nullptr;
+                        sizeof(RenOut), 0) != nullptr;
 }

@@ -1,12 +1,13 @@
 // The two command-line passes.
 #include "stand/command_line.h"
 
+#include "anim/gp_context.h"
 #include "core/error.h"
 #include "model/render_settings.h"
 #include "model/view_window.h"
-#include "anim/gp_context.h"
 #include "stand/engine_globals.h"
 #include "stand/exit_engine.h"
+#include "stand/file_queue.h"
 #include "stand/stdin_mode.h"
 #include "vnl/vnl.h"
 #include "vnl/vnl_sizes.h"
@@ -108,8 +109,15 @@ void CommandLineSecondPass(const CommandWords &words)
                 ExitEngine(EXIT_BAD_START, 2194);
         } else if (code == OptionOf('i')) {
             InteractiveStdin();
-        } else if (code == OptionOf('l') || code == OptionOf('p') || code == OptionOf('r')) {
-            ++i;
+        } else if (code == OptionOf('l')) {
+            QueueFile(words[++i].c_str(), ACTION_LOAD);
+        } else if (code == OptionOf('p')) {
+            QueueFile(words[++i].c_str(), ACTION_PLAY);
+        } else if (code == OptionOf('r')) {
+            QueueFile(words[++i].c_str(), ACTION_RENDER);
+        } else {
+            // A file name (or "-g") is rendered.
+            QueueFile(words[i].c_str(), ACTION_RENDER);
         }
     }
 }

@@ -4,12 +4,14 @@
 
 #include "anim/gp_context.h"
 #include "core/error.h"
+#include "core/lookup_tables.h"
 #include "model/class_system.h"
 #include "model/ext_classes.h"
 #include "model/render_settings.h"
 #include "stand/checked_alloc.h"
 #include "stand/engine_globals.h"
 #include "stand/exit_engine.h"
+#include "stand/main_window.h"
 #include "vnl/vnl.h"
 #include "vnl/vnl_sizes.h"
 
@@ -93,13 +95,18 @@ int EngineMain(const CommandWords &words)
 
     AllocateContexts();
     StartClassSystem();
+    if (!InitLookupTables())
+        ExitEngine(EXIT_NO_MEMORY, 2058);
     SetDefaultInterpreterSizes();
     if (CommandLineFirstPass(words) > 0)
         ExitEngine(EXIT_BAD_START, 14, g_programWord.c_str());
     StartInterpreter();
 
-    // Step 13: the per-picture filter copies are already an empty list.
+    // The per-picture filter copies are already an empty list.
     DefaultRenderSettings(g_vorn->renderSettings);
+    // Start-up goes on without a window when the user gave up on it.
+    CreateMainWindow();
     CommandLineSecondPass(words);
-    ExitEngine(EXIT_NORMAL, 2194);
+    RunMainLoop();
+    ExitEngine(QueueEntryFailed() && WinIsHeadless() ? EXIT_QUEUE_FAILED : EXIT_NORMAL, 2194);
 }

@@ -5,6 +5,7 @@
 
 #include "anim/gp_context.h"
 #include "core/error.h"
+#include "core/lookup_tables.h"
 #include "model/ext_classes.h"
 #include "model/material.h"
 #include "model/render_settings.h"
@@ -54,6 +55,7 @@ void ReleaseEngine()
         VnFree("stand\\rmi", __LINE__, vorn->renderSettings, sizeof(RenderSettings));
         vorn->renderSettings = nullptr;
     }
+    FreeLookupTables();
     VnSetVorn(nullptr);
     VnFree("stand\\rmi", __LINE__, vorn, sizeof(GlobalContext));
     g_vorn = nullptr;
@@ -61,7 +63,8 @@ void ReleaseEngine()
 
 void ExitEngine(int status, int number, ...)
 {
-    if (g_vorn && status != EXIT_NORMAL) {
+    // A failed queue entry has said why already.
+    if (g_vorn && status != EXIT_NORMAL && status != EXIT_QUEUE_FAILED) {
         char text[200];
         va_list args;
         va_start(args, number);

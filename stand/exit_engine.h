@@ -12,6 +12,7 @@ enum ExitStatus {
     EXIT_NO_INTERPRETER = 4,   // also no memory for the render settings
     EXIT_STARTUP_TEXT = 5,
     EXIT_VARIABLES = 6,
+    EXIT_QUEUE_FAILED = 7,     // headless: a queue entry failed (reported by the entry)
 };
 
 // For a status other than 0 shows catalogue message `number` (formatted with

@@ -1,22 +1,30 @@
-// The status line. Until the main window takes the texts over, each one is
-// written as one line of standard output (the headless window's form):
-// line ends at the end of a text are dropped and one line feed is added.
+// The status line for VNL output: each text goes to the main window's
+// status line (headless, or without a window, also as one line of standard
+// output). Line ends (and blanks after them) at the end of a text are
+// dropped.
 #include "stand/status_line.h"
+
+#include "stand/status_display.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 void SetStatusText(const char *text)
 {
     if (!text)
         text = "";
     size_t length = std::strlen(text);
+    // Blanks after a line end belong to no line.
+    size_t end = length;
+    while (end > 0 && text[end - 1] == ' ')
+        --end;
+    if (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r'))
+        length = end;
     while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r'))
         --length;
-    std::fwrite(text, 1, length, stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    StatusLineShow(std::string(text, length).c_str());
 }
 
 void StatusPrintf(const char *format, ...)

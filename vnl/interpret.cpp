@@ -243,7 +243,7 @@ void RunErrorHandlers(VnlContext *c)
         VnlCell xt = reinterpret_cast<VnlErrorHandler *>(n)->xt;
         VnFree(kModule, __LINE__, n, sizeof(VnlErrorHandler));
         uint32_t flags = c->runFlags;
-        int depth = c->callDepth;
+        int depth = c->callDepth, texts = c->textDepth;
         c->runFlags |= VNL_RUNNING;
         c->errorFlag = 0;
         c->abortFlag = 0;
@@ -251,6 +251,7 @@ void RunErrorHandlers(VnlContext *c)
             VnlExecute(c, xt);
         } catch (const VnlUnwind &) {
             c->callDepth = depth;
+            c->textDepth = texts;
             ResetStacks(c);
         }
         VnlFreeTokens(c);
@@ -299,11 +300,11 @@ void VnlExecute(VnlContext *c, VnlCell xt)
 
 void VnlRunText(VnlContext *c, const char *text)
 {
-    if (c->callDepth >= kVnlMaxCallDepth) {
+    if (c->textDepth >= kVnlMaxTextDepth) {
         VnlError(c, 2124);
         return;
     }
-    ++c->callDepth;
+    ++c->textDepth;
     VnlTokenize(c, text);
     VnlClassified t;
     while (!c->errorFlag && !c->abortFlag) {
@@ -316,7 +317,7 @@ void VnlRunText(VnlContext *c, const char *text)
         else
             CompileToken(c, t);
     }
-    --c->callDepth;
+    --c->textDepth;
 }
 
 int VnlInterpret(VnlContext *c, const char *text)
@@ -324,14 +325,14 @@ int VnlInterpret(VnlContext *c, const char *text)
     if (!c || !text)
         return 0;
     bool nested = (c->runFlags & VNL_RUNNING) != 0;
-    if (c->callDepth >= kVnlMaxCallDepth) {
+    if (c->textDepth >= kVnlMaxTextDepth) {
         ShowErrorNoUnwind(c, 2124);
         return 0;
     }
     OuterRun outer;
     if (nested)
         PutAside(c, &outer);
-    int depth = c->callDepth;
+    int depth = c->callDepth, texts = c->textDepth;
     int bases[4] = {c->baseData, c->baseReturn, c->baseControl, c->baseFrame};
     c->baseData = nested ? c->dataDepth : 0;
     c->baseReturn = nested ? c->returnDepth : 0;
@@ -344,6 +345,7 @@ int VnlInterpret(VnlContext *c, const char *text)
         VnlRunText(c, text);
     } catch (const VnlUnwind &) {
         c->callDepth = depth;
+        c->textDepth = texts;
         ResetStacks(c);
     }
     if (!nested)

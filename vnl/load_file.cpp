@@ -3,8 +3,12 @@
 // enclosing text without taking any of it. Errors inside the file are
 // shown with its path and line; an unwind ends this load (and the loading
 // state of any load around it) and the text around LOAD goes on to stop at
-// its next token.
+// its next token. The outermost load shows its progress in the main window
+// and pumps its messages after each line, so "Cancel" can stop it.
 #include "vnl/vnl_internal.h"
+
+#include "core/file_search.h"
+#include "stand/progress.h"
 
 #include "platform/kernel/kernel.h"
 
@@ -15,14 +19,56 @@
 
 namespace {
 
-VnlLoadPoll g_poll = nullptr;
+// The path as the progress text: the text is a format with the percent as
+// its argument, so a '%' of the path is doubled.
+std::string ProgressText(const std::string &path)
+{
+    std::string text;
+    for (char ch : path) {
+        if (ch == '%')
+            text += '%';
+        text += ch;
+    }
+    return text;
+}
 
-// The file named, or its base name along the "VnlPaths" directories.
+int Percent(long position, long size)
+{
+    if (size <= 0 || position >= size)
+        return 100;
+    return static_cast<int>(position * 100 / size);
+}
+
+// The default poll: the bar at the position reached, then the pump.
+int WindowProgressPoll(VnlContext *c, long position, long size)
+{
+    if (!c->progress)
+        return 0;
+    ProgressUpdate(c->host, c->progress, nullptr, Percent(position, size));
+    return PumpMessagesAbort(c->host, c->progress);
+}
+
+VnlLoadPoll g_poll = WindowProgressPoll;
+
+void EndProgress(VnlContext *c)
+{
+    if (c->progress) {
+        ProgressEnd(c->host, c->progress);
+        c->progress = nullptr;
+    }
+}
+
+// The file named, or its base name along the "VnlPaths" directories and
+// their subdirectories.
 FILE *OpenScript(const std::string &name, std::string *found)
 {
-    FILE *f = std::fopen(KernelMapPath(name).c_str(), "r");
+    std::string list = KernelProfileString("Paths", "VnlPaths", ".\\vnl;.\\macros;");
+    if (list.size() > 255)
+        list.resize(255);
+    PathSearch search;
+    FILE *f = OpenOnSearchPath(list.c_str(), name.c_str(), "r", &search);
     if (f)
-        *found = name;
+        *found = search.path;
     return f;
 }
 
@@ -37,7 +83,7 @@ long FileSize(FILE *f)
 
 }  // namespace
 
-void VnlSetLoadPoll(VnlLoadPoll poll) { g_poll = poll; }
+void VnlSetLoadPoll(VnlLoadPoll poll) { g_poll = poll ? poll : WindowProgressPoll; }
 
 int VnlLoadFile(VnlContext *c)
 {
@@ -46,10 +92,13 @@ int VnlLoadFile(VnlContext *c)
     int outerLine = c->line;
     long outerSize = c->fileSize, outerPosition = c->filePosition;
     std::memcpy(outerName, c->fileName, sizeof outerName);
-    int depth = c->callDepth;
+    int depth = c->callDepth, texts = c->textDepth;
     bool outermost = (c->runFlags & VNL_LOADING) == 0;
+    // This load's progress text, and the outer load's to show again after it.
+    std::string progressText;
+    const char *outerText = c->progress ? c->progress->text : nullptr;
     try {
-        if (c->callDepth >= kVnlMaxCallDepth) {
+        if (c->textDepth >= kVnlMaxTextDepth) {
             VnlError(c, 2124);
             return 0;
         }
@@ -65,9 +114,14 @@ int VnlLoadFile(VnlContext *c)
         std::snprintf(c->fileName, sizeof c->fileName, "%s", found.c_str());
         c->line = 0;
         c->runFlags |= VNL_LOADING;
+        progressText = ProgressText(found);
+        if (outermost)
+            c->progress = ProgressBegin(c->host, progressText.c_str());
         c->fileSize = FileSize(f);
         c->filePosition = 0;
-        ++c->callDepth;
+        if (c->progress)
+            ProgressUpdate(c->host, c->progress, progressText.c_str(), 0);
+        ++c->textDepth;
         char buffer[256];
         while (std::fgets(buffer, sizeof buffer, f)) {
             size_t length = std::strlen(buffer);
@@ -81,27 +135,32 @@ int VnlLoadFile(VnlContext *c)
                 break;  // only without a running VnlInterpret to unwind to
             if (c->state == 0) {
                 c->filePosition = std::ftell(f);
-                if (g_poll && g_poll(c, c->filePosition, c->fileSize)) {
+                if (g_poll(c, c->filePosition, c->fileSize)) {
                     c->abortFlag = 1;
                     VnlQuit(c);
                     break;
                 }
             }
         }
-        --c->callDepth;
+        --c->textDepth;
         std::fclose(f);
         f = nullptr;
-        if (outermost)
+        if (outermost) {
             c->runFlags &= ~VNL_LOADING;
+            EndProgress(c);
+        }
         std::memcpy(c->fileName, outerName, sizeof outerName);
         c->line = outerLine;
         c->fileSize = outerSize;
         c->filePosition = outerPosition;
+        if (c->progress && outerText)
+            ProgressUpdate(c->host, c->progress, outerText, Percent(outerPosition, outerSize));
         return (c->errorFlag || c->abortFlag) ? 0 : 1;
     } catch (const VnlUnwind &) {
         if (f)
             std::fclose(f);
         c->callDepth = depth;
+        c->textDepth = texts;
         c->dataDepth = std::min(c->dataDepth, c->baseData);
         c->returnDepth = c->baseReturn;
         c->controlDepth = c->baseControl;
@@ -110,6 +169,7 @@ int VnlLoadFile(VnlContext *c)
         c->fileName[0] = '\0';
         c->line = 0;
         c->runFlags &= ~VNL_LOADING;
+        EndProgress(c);
         return 0;
     }
 }

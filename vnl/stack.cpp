@@ -37,7 +37,7 @@ int64_t Truncate(double value)
 
 }  // namespace
 
-void VnlPushInt(VnlContext *c, int64_t value)
+void VnlPushIntSlow(VnlContext *c, int64_t value)
 {
     if (c->dataDepth < c->dataSize - 1) {
         c->typeBytes[c->dataDepth] = 0;
@@ -59,7 +59,7 @@ void VnlPushFloat(VnlContext *c, double value)
     }
 }
 
-int64_t VnlPopInt(VnlContext *c)
+int64_t VnlPopIntSlow(VnlContext *c)
 {
     if (c->dataDepth <= 0) {
         VnlError(c, 2130);

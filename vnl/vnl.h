@@ -121,6 +121,7 @@ struct VnlContext {
     // stack.
     int frameBase;
     int callDepth;
+    int textDepth;
     // Depths an unwind returns the stacks to: 0 for the outermost run, the
     // outer run's depths for a nested one.
     int baseData, baseReturn, baseControl, baseFrame;
@@ -139,8 +140,10 @@ struct VnlItem {
     };
 };
 
-void VnlPushInt(VnlContext *ctx, int64_t value);
-int64_t VnlPopInt(VnlContext *ctx);
+// The pushes and pops are inline on their common path; the rare paths
+// (full or empty stack, a float where an integer is popped) are calls.
+void VnlPushIntSlow(VnlContext *ctx, int64_t value);
+int64_t VnlPopIntSlow(VnlContext *ctx);
 void VnlPushFloat(VnlContext *ctx, double value);
 double VnlPopFloat(VnlContext *ctx);
 void VnlPopItems(VnlContext *ctx, VnlItem *items, int n);
@@ -154,6 +157,21 @@ int VnlItemCount(const VnlContext *ctx);
 inline bool VnlTopIsFloat(const VnlContext *ctx)
 {
     return ctx->dataDepth > 0 && ctx->typeBytes[ctx->dataDepth - 1] == 1;
+}
+inline void VnlPushInt(VnlContext *ctx, int64_t value)
+{
+    if (ctx->dataDepth < ctx->dataSize - 1) {
+        ctx->typeBytes[ctx->dataDepth] = 0;
+        ctx->dataStack[ctx->dataDepth++] = static_cast<VnlCell>(value);
+    } else {
+        VnlPushIntSlow(ctx, value);
+    }
+}
+inline int64_t VnlPopInt(VnlContext *ctx)
+{
+    if (ctx->dataDepth > 0 && ctx->typeBytes[ctx->dataDepth - 1] != 1)
+        return ctx->dataStack[--ctx->dataDepth];
+    return VnlPopIntSlow(ctx);
 }
 
 // ---- dictionary (dictionary.cpp) -----------------------------------------
@@ -216,9 +234,10 @@ int VnlLoadFile(VnlContext *ctx);
 // 0 with `buffer` replaced by the constant's value text; non-zero when the
 // name is no constant.
 int VnlFindSysConstant(VnlContext *ctx, char *buffer, size_t size);
-// The window layer installs this: called after each line of a loaded file
-// while not compiling; it shows the progress and answers 1 when the user
-// cancelled.
+// Called after each line of a loaded file while not compiling; it shows the
+// progress and answers 1 when the user cancelled. By default the main
+// window's progress display and message pump; tests put their own (null:
+// the default again).
 using VnlLoadPoll = int (*)(VnlContext *ctx, long position, long size);
 void VnlSetLoadPoll(VnlLoadPoll poll);
 

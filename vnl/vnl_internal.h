@@ -21,6 +21,9 @@ extern const int kVnlBuiltinWordCount;
 
 // Deepest nesting of definitions, loads and texts on the machine stack.
 constexpr int kVnlMaxCallDepth = 4000;
+// Deepest nesting of texts (LOAD, INTERP, nested runs), each of which
+// holds a token buffer on the machine stack.
+constexpr int kVnlMaxTextDepth = 200;
 
 // Runs a thread of execution tokens from `start` until a 0 cell.
 void VnlRunThread(VnlContext *ctx, VnlCell *start);

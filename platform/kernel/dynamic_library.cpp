@@ -1,5 +1,5 @@
 // Dynamic loading of plug-in class libraries with dlopen.
-#include "platform/kernel/kernel.h"
+#include "platform/kernel/dynamic_library.h"
 
 #include <cstdlib>
 #include <dlfcn.h>

@@ -27,24 +27,4 @@ std::string KernelMapPath(const std::string &path);
 // The system temporary directory (TMPDIR or /tmp), without a trailing '/'.
 std::string KernelTempDir();
 
-// One entry of a directory listing.
-struct KernelDirEntry {
-    std::string name;
-    bool isDirectory;
-};
-// The entries of `dir` whose names match `pattern` ('*' and '?' wildcards,
-// letters without regard to case), sorted by name; false when the directory
-// cannot be read.
-bool KernelFindFiles(const std::string &dir, const std::string &pattern, std::vector<KernelDirEntry> *entries);
-
-// Dynamic libraries. The path is used as given (no search path), with every
-// symbol resolved at load so that a library with a missing one fails here.
-void *KernelLoadLibrary(const std::string &path);
-// An exported symbol, or null.
-void *KernelLibrarySymbol(void *module, const char *name);
-void KernelFreeLibrary(void *module);
-// The absolute form of a path, relative ones taken from the working
-// directory; the path itself when it cannot be formed.
-std::string KernelFullPath(const std::string &path);
-
 #endif

@@ -46,11 +46,12 @@ const CatalogueEntry kCatalogueEntries[] = {
     {2090, "Key object has no material"},
     {2092, "Material %s not found"},
     {2094, "Error handler not installed"},
+    {2096, "Division by zero"},
     {2100, "VNL dictionary full"},
     {2102, "Modification failed"},
     // SPRINTF and PUTS format texts.
     {2104, "Bad conversion in format text"},
-    {2106, "Unknown option %s"},
+    {2106, "Unknown word %s"},
     {2108, "A word the compiler needs is missing"},
     {2110, "Cannot open file %s"},
     {2112, "Control structure mismatch"},

@@ -36,7 +36,7 @@ TEST_F(Requests, AReportShowsCaptionPositionAndFormattedText)
     EXPECT_EQ(ShowError(2106, "-q"), 0);
     ASSERT_EQ(g_shown.size(), 1u);
     EXPECT_EQ(g_shown[0].first, "Vorn Error");
-    EXPECT_EQ(g_shown[0].second, "Position: \nresio\\vniff 120\nUnknown option -q");
+    EXPECT_EQ(g_shown[0].second, "Position: \nresio\\vniff 120\nUnknown word -q");
     EXPECT_STREQ(ErrorPosFile(), "resio\\vniff");
 }
 

@@ -134,6 +134,9 @@ TEST_F(Tags, GetFillsWhatItFindsAndFailsOnAMissingId)
     EXPECT_EQ(got, 1.25);
     EXPECT_EQ(x, 42);
     EXPECT_EQ(TagGet(list, kICNT, &n, kFSIZ, &got, 0), 1);
+    uint32_t bits = 0;
+    EXPECT_EQ(TagGet(list, kICNT, &bits, 0), 1);
+    EXPECT_EQ(bits, 0xFFFFFFF9u);
     EXPECT_EQ(TagGet(static_cast<TagItem *>(nullptr), kICNT, &n, 0), 0);
     TagListFree(list);
 }
@@ -353,6 +356,43 @@ TEST_F(Tags, BadTagTextsAreRefusedWithTheirMessage)
         EXPECT_EQ(TagParse(&item, text, &buffer), 0) << text;
         EXPECT_TRUE(Reported(2136)) << text;
     }
+}
+
+TEST_F(Tags, ItemsBecomeNamedListNodes)
+{
+    TagItem *list = nullptr;
+    double f = 0.5;
+    ASSERT_EQ(TagListAdd(&list, kICNT, 3, 0), 1);
+    ASSERT_EQ(TagListAdd(&list, kICNT, 3, TagId("FREB"), &f, 0), 1);
+    VnList names;
+    VnNewList(&names);
+    ASSERT_EQ(TagListToNames(&names, list, 1), 1);
+    std::vector<std::string> texts;
+    for (VnNode *n = names.head; n->succ; n = n->succ)
+        texts.emplace_back(n->name);
+    EXPECT_EQ(texts, (std::vector<std::string>{"ICNT=3", "FREB=0.5"})) << "the second ICNT=3 is not repeated";
+    EXPECT_EQ(reinterpret_cast<TagNameNode *>(names.head)->id, kICNT);
+    ASSERT_EQ(TagListToNames(&names, list, 0), 1);
+    size_t count = 0;
+    for (VnNode *n = names.head; n->succ; n = n->succ)
+        ++count;
+    EXPECT_EQ(count, 5u);
+    TagNamesFree(&names);
+    EXPECT_TRUE(VnIsListEmpty(&names));
+
+    TagItem odd[2] = {{TagId("QXYZ"), 0}, {TAG_END, 0}};
+    ASSERT_EQ(TagListToNames(&names, odd, 0), 1);
+    EXPECT_TRUE(VnIsListEmpty(&names));
+    EXPECT_TRUE(Reported(2136));
+    TagListFree(list);
+}
+
+TEST_F(Tags, AReportNamesTheItem)
+{
+    const TagItem item{kICNT, 12};
+    EXPECT_EQ(TagReportItem(5, &item), 0);
+    ASSERT_EQ(g_reports.size(), 1u);
+    EXPECT_NE(g_reports[0].find("ICNT=12"), std::string::npos);
 }
 
 }  // namespace

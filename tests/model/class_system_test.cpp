@@ -5,6 +5,7 @@
 
 #include "anim/gp_context.h"
 #include "core/class_calls.h"
+#include "core/error.h"
 #include "model/object_tags.h"
 #include "model/message_id.h"
 
@@ -60,6 +61,21 @@ TEST_F(ClassSystem, ARefusedClassFreesTheClassesRegisteredBeforeIt)
     ASSERT_EQ(InitClassSystem(), 1);
 }
 
+TEST_F(ClassSystem, StartUpFailuresAreReported)
+{
+    VnClFree();
+    VnRefuseClassId(0);
+    EXPECT_EQ(InitClassSystem(), 0);
+    VnRefuseClassId(-1);
+    EXPECT_TRUE(RequestSaid(CatalogueText(2276)));
+    VnClFree();
+    VnFailAllocation(1);  // the registry's class table
+    EXPECT_EQ(InitClassSystem(), 0);
+    EXPECT_TRUE(RequestSaid(CatalogueText(2060)));
+    EXPECT_EQ(VnFindClass(0), nullptr);
+    ASSERT_EQ(InitClassSystem(), 1);
+}
+
 TEST_F(ClassSystem, RootInstancesCarryTheirClassIdAndGoBackWithTheirSize)
 {
     for (unsigned id : {0u, 150u, 152u, 160u, 28u}) {
@@ -101,15 +117,16 @@ TEST_F(ClassSystem, RootGetAnswersForTheObjectsOwnClass)
 TEST_F(ClassSystem, RootWritesTheFourteenByteClassHeader)
 {
     FILE *f = std::tmpfile();
-    // Root's own part, whatever a subclass adds behind it.
-    auto *root = VnObjCreate(152, nullptr);
-    EXPECT_EQ(RootDispatch(VnFindClass(0), root, MSG_WRITE, reinterpret_cast<intptr_t>(f)),
+    auto *root = VnObjCreate(0, nullptr);
+    static_cast<VnNode *>(root)->type = 4321;  // the id as the instance carries it
+    EXPECT_EQ(RootDispatch(RootClass(), root, MSG_WRITE, reinterpret_cast<intptr_t>(f)),
               reinterpret_cast<intptr_t>(root));
+    static_cast<VnNode *>(root)->type = 0;
     std::rewind(f);
     uint8_t bytes[20];
     ASSERT_EQ(std::fread(bytes, 1, sizeof bytes, f), 14u);
     uint8_t expected[14] = {};
-    uint16_t id = 152;
+    uint16_t id = 4321;
     std::memcpy(expected + 8, &id, 2);
     EXPECT_EQ(std::memcmp(bytes, expected, 14), 0);
     VnSendMsg(root, MSG_DELETE, 0);

@@ -34,9 +34,9 @@ TEST_P(BadCommandLine, EndsWithStatus2AfterTheUsage)
     ProgramRun run = RunProgram(c.words);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("Usage: vorn"), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("Unknown option") != std::string::npos, c.reportsWord) << run.err;
+    EXPECT_EQ(run.err.find("Unknown word") != std::string::npos, c.reportsWord) << run.err;
     if (c.reportsWord) {
-        EXPECT_NE(run.err.find("Unknown option " + c.word), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("Unknown word " + c.word), std::string::npos) << run.err;
     }
 }
 
@@ -56,8 +56,8 @@ TEST(CommandLine, EveryUnknownOptionIsReportedOnce)
 {
     ProgramRun run = RunProgram({"-x", "-y"});
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("Unknown option -x"), std::string::npos);
-    EXPECT_NE(run.err.find("Unknown option -y"), std::string::npos);
+    EXPECT_NE(run.err.find("Unknown word -x"), std::string::npos);
+    EXPECT_NE(run.err.find("Unknown word -y"), std::string::npos);
 }
 
 TEST(CommandLine, GoodSizesAndBudgetAreAccepted)

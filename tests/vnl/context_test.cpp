@@ -99,6 +99,18 @@ TEST(VnlContext, TheStringRingFreesTheOldestCopy)
     VnlFree(c);
 }
 
+TEST(VnlContext, StringTokensAreCutAt4095Characters)
+{
+    VnlContext *c = VnlCreate(1000, 10, 10, 2000, 3);
+    std::string text = "\"" + std::string(5000, 'a') + "\" 1 \"";
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(VnlInterpret(c, text.c_str()), 1);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(c->dataDepth, 2);  // the string opened at the end makes no token
+    EXPECT_EQ(std::strlen(reinterpret_cast<const char *>(c->dataStack[0])), 4095u);
+    VnlFree(c);
+}
+
 TEST(VnlContext, AColonDefinitionCompilesItsTokensAndAnEndCell)
 {
     VnlContext *c = VnlCreate(1000, 10, 10, 2000, 3);
@@ -119,7 +131,6 @@ TEST(VnlContext, AColonDefinitionCompilesItsTokensAndAnEndCell)
 
 // A word that runs a text on its own context while it runs, as a window
 // event does during a load.
-VnlContext *g_nestedContext = nullptr;
 const char *g_nestedText = nullptr;
 int g_nestedResult = -1;
 void NestedRunWord(VnlContext *c)

@@ -133,6 +133,10 @@ INSTANTIATE_TEST_SUITE_P(Strings, Script, ::testing::Values(
     ScriptCase{R"(8 STRING s "abc" s CPY "defghijk" s CAT s PUTS)", "abcdefg\n"},
     ScriptCase{R"(16 STRING s s GETS word s PUTS)", "word\n"},
     ScriptCase{R"(16 STRING s s GETS)", "", 0, kNoToken},
+    ScriptCase{R"(8 STRING s s GETS "a-much-longer-word" s PUTS)", "a-much-\n"},
+    ScriptCase{R"(8 STRING s 123456789 "%d" s SPRINTF s PUTS)", "1234567\n"},
+    ScriptCase{R"("ab" DUP 123 "%d" ROT SPRINTF PUTS)", "12\n"},
+    ScriptCase{R"("100%%" PUTS)", "100%%\n"},
     ScriptCase{R"("%s" "%s" PUTS)", "%s\n"},
     ScriptCase{R"("50%% done" ERROR 1 .)", "50%% done\n", 0}));
 
@@ -169,6 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Definitions, Script, ::testing::Values(
     ScriptCase{": F 2.5 F. ; F", "2.500000 \n"},
     ScriptCase{R"(: RUN "3 4 +" INTERP . ; RUN)", "7 \n"},
     ScriptCase{R"("1 2 +" INTERP .)", "3 \n"},
+    ScriptCase{R"(: R "R" INTERP ; R)", "", 0, 2124},
     ScriptCase{":", "", 0, kNoToken},
     ScriptCase{": T 1 ; ; ", "", 0, kNoControl}));
 
@@ -273,7 +278,9 @@ INSTANTIATE_TEST_SUITE_P(Eval, Script, ::testing::Values(
     ScriptCase{"\"data(/cube->x)\" EVAL", "", 0, 2260},
     ScriptCase{"\"attr(A:->frames) = 3\" EVAL", "", 0, 2260},
     ScriptCase{"\"data /cube->x\" EVAL", "", 0, 2242},
-    ScriptCase{"\"1 +\" EVAL 5 .", "", 0, 2010}));
+    ScriptCase{"\"1 +\" EVAL 5 .", "", 0, 2010},
+    ScriptCase{"\"a_name_far_longer_than_any_token_the_evaluator_keeps_of_it + 1\" EVAL", "", 0, 2244},
+    ScriptCase{"\"1.00000000000000000000000000000000000000000000000001 + 1\" EVAL F.", "2.000000 \n"}));
 
 INSTANTIATE_TEST_SUITE_P(PendingFamilies, Script, ::testing::Values(
     ScriptCase{"C_CUBE", "", 0, 2060},

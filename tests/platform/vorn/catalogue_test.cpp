@@ -130,7 +130,7 @@ TEST(CatalogueTable, FormattedTextsReadAsTheUserSeesThem)
 {
     char text[200];
     std::snprintf(text, sizeof text, GetString(nullptr, 2106), "-q");
-    EXPECT_STREQ(text, "Unknown option -q");
+    EXPECT_STREQ(text, "Unknown word -q");
     std::snprintf(text, sizeof text, GetString(nullptr, 14), "vorn.exe");
     EXPECT_EQ(std::string(text).rfind("Usage: vorn.exe ", 0), 0u) << text;
     std::snprintf(text, sizeof text, GetString(nullptr, 2028), "FORM", "ILBM");

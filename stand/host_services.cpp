@@ -1,0 +1,37 @@
+// Diagnostic box, dialog units.
+#include "stand/host_services.h"
+
+#include "platform/ui/ui.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+void ErrorBoxPrintf(const char *format, ...)
+{
+    char text[200];
+    va_list args;
+    va_start(args, format);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    std::vsnprintf(text, sizeof text, format ? format : "", args);
+#pragma GCC diagnostic pop
+    va_end(args);
+    VnWinErrPos("stand\\rmiwin", __LINE__);
+    VnWinError("%s", text);
+}
+
+int DialogUnitsX(int value)
+{
+    return value * static_cast<int>(WinDialogBaseUnits() & 0xFFFF) / 4;
+}
+
+int DialogUnitsY(int value)
+{
+    return value * static_cast<int>(WinDialogBaseUnits() >> 16 & 0xFFFF) / 8;
+}
+
+void GpHelp(const char *document, const char *topic, int number)
+{
+    VnWinErrPos("stand\\rmiwin", __LINE__);
+    VnWinError("WSTUB: GpHelp %s %s %d\n", document ? document : "", topic ? topic : "", number);
+}

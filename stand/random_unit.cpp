@@ -1,0 +1,6 @@
+// RandomUnit on the engine's own generator.
+#include "stand/random_unit.h"
+
+#include "core/engine_rand.h"
+
+double RandomUnit() { return EngineRand() / 32768.0; }
