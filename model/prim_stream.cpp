@@ -141,6 +141,8 @@ int ReadFixed(ObjectNode *node, BodyReader &r, int vectors, int doubles)
     case 36: size = sizeof(ViewpointDsc); break;
     default: return 0;
     }
+    if (vectors * sizeof(V3) + doubles * sizeof(double) > size)
+        return 0;
     auto *block = static_cast<unsigned char *>(r.array(1, size, 1));
     if (!block)
         return 0;
