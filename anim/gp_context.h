@@ -1,7 +1,8 @@
 // The animation kernel's context: the animation settings (in the order and
 // widths of the project chunk that stores them), the list of animation
 // methods, the main VNL interpreter and the addresses of the VNL variables
-// shared with the methods.
+// shared with the methods; and the kernel's entry points: evaluating the
+// scene at a time and stepping from frame to frame.
 #ifndef VORN_ANIM_GP_CONTEXT_H
 #define VORN_ANIM_GP_CONTEXT_H
 
