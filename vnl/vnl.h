@@ -32,6 +32,9 @@ static_assert(sizeof(VnlWordHeader) == 4 * sizeof(VnlCell));
 
 constexpr int kVnlHeaderCells = 4;          // flag and name 2, link, code field
 constexpr int kVnlNameLength = 14;
+// Numbers keep more characters than names: texts carry 64-bit addresses as
+// decimal numbers (tool-window events, execution tokens).
+constexpr int kVnlNumberLength = 24;
 constexpr int kVnlStringLength = 4095;      // string tokens are cut here
 constexpr int kVnlImmediate = 0x40;
 
