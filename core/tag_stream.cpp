@@ -194,7 +194,8 @@ int TagListRead(TagItem **list, FILE *stream)
     auto *array = static_cast<TagItem *>(CheckedAlloc(kModule, __LINE__, slots * sizeof(TagItem), 1));
     if (!array)
         return 0;
-    std::memcpy(array, read.items.data(), read.items.size() * sizeof(TagItem));
+    if (!read.items.empty())
+        std::memcpy(array, read.items.data(), read.items.size() * sizeof(TagItem));
     array[slots - 1] = TagItem{TAG_END, 0};
     read.items.clear();
     *list = array;

@@ -4,6 +4,9 @@
 // are the faults it looks for.
 #include "anim/gp_context.h"
 #include "core/iff.h"
+#include "model/class_system.h"
+#include "model/material.h"
+#include "model/object_tree.h"
 #include "model/project_read.h"
 #include "model/project_values.h"
 #include "model/render_settings.h"
@@ -34,16 +37,19 @@ void StartEngine()
     DefaultRenderSettings(g_context.renderSettings);
     GpInit();
     GpSetDefaults();
-    VnInit(&g_context);
-    RegisterRenOutClass();
-    RegisterPostProcessorClass();
+    VnNewList(&g_context.classLibraries);
+    VnNewList(&g_context.pictures);
+    VnSetVorn(&g_context);
+    InitClassSystem();
 }
 
 // Gives back what one input left in the engine.
 void EmptyEngine()
 {
-    while (VnNode *m = VnRemHead(&g_context.materials))
-        VnSendMsg(m, 2, 0);
+    ObjFreeList(g_context.sceneRoot);
+    g_context.sceneRoot = nullptr;
+    g_context.currentObject = nullptr;
+    DeleteMaterials();
     FreePostProcessorList(&g_context.renderSettings->filters);
     DefaultRenderSettings(g_context.renderSettings);
     g_context.flags = 0;

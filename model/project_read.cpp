@@ -6,11 +6,14 @@
 
 #include "anim/gp_context.h"
 #include "core/error.h"
+#include "model/object_stream.h"
+#include "model/object_tree.h"
 #include "model/project_values.h"
 #include "model/render_settings.h"
 #include "model/view_window.h"
 #include "platform/vorn/global_context.h"
 #include "stand/engine_globals.h"
+#include "stand/scene_insert.h"
 
 #include <cstring>
 
@@ -186,11 +189,25 @@ int ReadMaterialChunk(FILE *stream, ChunkHeader *, LoadRequest *)
     return 1;
 }
 
-int ReadObjectChunk(FILE *, ChunkHeader *, LoadRequest *)
+int ReadObjectChunk(FILE *stream, ChunkHeader *, LoadRequest *)
 {
-    // The object stream needs the object tree, which is not built yet.
-    SetErrorPos(kModule, __LINE__);
-    return ShowError(2060);
+    ObjectNode *tree = nullptr;
+    if (!ObjReadTree(&tree, stream)) {
+        ObjFree(tree);
+        return 0;
+    }
+    // Objects read into an empty scene get a level of their own as root.
+    if (!g_vorn->sceneRoot && !ObjIsLevel(tree)) {
+        ObjectNode *level = ObjNew(TypeId(ObjectType::UnionLevel), nullptr);
+        if (!level) {
+            ObjFree(tree);
+            return 0;
+        }
+        SceneInsertNode(g_vorn->currentObject, nullptr, level);
+        ObjSetCurrent(level);
+    }
+    SceneInsertNode(g_vorn->currentObject, nullptr, tree);
+    return 1;
 }
 
 int ReadAnimationSettings(FILE *f)

@@ -4,6 +4,8 @@
 
 #include "anim/gp_context.h"
 #include "core/error.h"
+#include "model/object_stream.h"
+#include "model/object_node.h"
 #include "model/project_values.h"
 #include "platform/vorn/global_context.h"
 #include "stand/engine_globals.h"
@@ -11,6 +13,9 @@
 #include <cstring>
 
 namespace {
+
+// GlobalContext flag cleared once the scene root has been written.
+constexpr uint32_t kSceneChangedFlag = 0x2;
 
 // Runs `body` inside a chunk opened on a fresh request.
 template <class Body>
@@ -35,6 +40,14 @@ int WriteVersionChunk(FILE *stream, uint32_t flags)
         return VnWrite(g_projectValues.machine, 4, stream) && VnWriteI32(&g_projectValues.version, 1, stream) &&
                VnWriteI32(&g_projectValues.revision, 1, stream);
     });
+}
+
+int WriteObjectChunk(FILE *stream, uint32_t flags, ObjectNode *node)
+{
+    int ok = WriteChunk(stream, flags, IffId("QOBJ"), [&] { return ObjWriteTree(stream, node) != 0; });
+    if (ok && node == g_vorn->sceneRoot)
+        g_vorn->flags &= ~kSceneChangedFlag;
+    return ok;
 }
 
 int WriteMaterialChunk(FILE *stream, uint32_t flags, void *material)
@@ -75,6 +88,9 @@ int SaveProjectFile(FILE *stream)
     LoadRequest form{};
     if (!VnIffWriteForm(&form, stream, IffId("FORM")) || !WriteVersionChunk(stream, form.flags))
         return 0;
+    for (ObjectNode *top = g_vorn->sceneRoot; top; top = top->next)
+        if (!WriteObjectChunk(stream, form.flags, top))
+            return 0;
     for (VnNode *m = g_vorn->materials.head; m && m->succ; m = m->succ)
         if (!WriteMaterialChunk(stream, form.flags, m))
             return 0;

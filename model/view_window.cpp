@@ -4,6 +4,8 @@
 #include "model/view_window.h"
 
 #include "core/error.h"
+#include "core/tag_list.h"
+#include "model/object_node.h"
 #include "model/project_values.h"
 #include "pictures/post_processor_list.h"
 #include "platform/vorn/global_context.h"
@@ -174,4 +176,16 @@ int ReadViewWindow(FILE *stream, ChunkHeader *chunk, LoadRequest *)
     int result = TakeView(g_vorn->renderSettings, record);
     FreeRecord(record);
     return result;
+}
+
+int MatchWindowName(ObjectNode *object, ViewObjectSearch *search)
+{
+    if (object->type != search->type)
+        return 1;
+    TagItem *window = TagFind(object->tags, TagId("SWND"));
+    if (window && std::strcmp(window->value ? reinterpret_cast<const char *>(window->value) : "",
+                              search->name ? search->name : "") != 0)
+        return 1;
+    search->found = object;
+    return 0;
 }

@@ -11,6 +11,8 @@
 
 #include <cstdio>
 
+struct ObjectNode;
+
 // GlobalContext::flags bit: the view name is pinned (set by -w).
 constexpr uint32_t GC_VIEW_NAME_PINNED = 8;
 
@@ -38,6 +40,19 @@ int ReadViewWindow(FILE *stream, ChunkHeader *header, LoadRequest *request);
 int ReadWindowHeader(FILE *stream, WindowHeader *header);
 int ReadEnvironment(FILE *stream, ViewWindowRecord *record);
 int ReadCameraRecord(ViewWindowRecord *record, FILE *stream);
+
+// What FindViewObject looks for: an object of `type` (36 viewpoint, 37
+// aimpoint) for the view `name`; `found` receives it.
+struct ViewObjectSearch {
+    uint16_t type;
+    const char *name;
+    ObjectNode *found;
+};
+
+// The walk callback of FindViewObject: 0 (found, stored in the search
+// record) when the object has the type and either no "SWND" tag or one whose
+// text is exactly the name; 1 to go on.
+int MatchWindowName(ObjectNode *object, ViewObjectSearch *search);
 
 // The memory budget in bytes for a window memory size in kilobytes: never
 // negative and never beyond the 32-bit field.

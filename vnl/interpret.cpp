@@ -27,10 +27,7 @@ constexpr int kMaxConstantExpansion = 16;
 void ShowErrorText(VnlContext *c, int number, va_list args)
 {
     char text[200];
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    std::vsnprintf(text, sizeof text, CatalogueText(number), args);
-#pragma GCC diagnostic pop
+    FormatCatalogueText(text, sizeof text, number, args);
     if (c->runFlags & VNL_LOADING)
         StatusPrintf("%s(%d): %s", c->fileName, c->line, text);
     else
@@ -285,12 +282,25 @@ void VnlQuit(VnlContext *c)
         throw VnlUnwind{VnlUnwind::Quit};
 }
 
+void VnlReport(VnlContext *c, int number, ...)
+{
+    va_list args;
+    va_start(args, number);
+    ShowErrorText(c, number, args);
+    va_end(args);
+}
+
+int VnlIsWord(VnlContext *c, VnlCell xt)
+{
+    for (VnlWordHeader *h = c->latest; h; h = h->link)
+        if (VnlXtOf(h) == xt)
+            return *reinterpret_cast<VnlHandler *>(xt) != nullptr;
+    return 0;
+}
+
 void VnlExecute(VnlContext *c, VnlCell xt)
 {
-    bool known = false;
-    for (VnlWordHeader *h = c->latest; h && !known; h = h->link)
-        known = VnlXtOf(h) == xt;
-    if (!known || !*reinterpret_cast<VnlHandler *>(xt)) {
+    if (!VnlIsWord(c, xt)) {
         VnlError(c, 2114);
         return;
     }

@@ -207,6 +207,12 @@ VNL_WORD(VnlEvalWord);
 VNL_WORD(VnlErrorWord);
 VNL_WORD(VnlErrInstallWord);
 VNL_WORD(VnlErrRemoveWord);
+// words_method.cpp
+VNL_WORD(VnlMthCreateWord);
+VNL_WORD(VnlMthFindWord);
+VNL_WORD(VnlMthDeleteWord);
+// words_aspec.cpp
+VNL_WORD(VnlAspecWord);
 // words_pending.cpp: families whose work comes with later parts
 VNL_WORD(VnlPendingWord);
 

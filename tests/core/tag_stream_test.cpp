@@ -149,6 +149,20 @@ TEST_P(TagStream, HandWrittenBytesReadIntoOneArray)
     TagListFree(list);
 }
 
+TEST_P(TagStream, AStreamOfOnlyTheEndItemReadsAsAnEmptyList)
+{
+    Stream s;
+    Bytes b{GetParam(), {}};
+    b.id("\0\0\0\0").i32(0);
+    s.put(b.b);
+    TagItem *list = nullptr;
+    ASSERT_EQ(TagListRead(&list, s.f), 1);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list[0].id, TAG_END);
+    EXPECT_EQ(TagListCount(list), 0);
+    TagListFree(list);
+}
+
 TEST_P(TagStream, WriteThenReadGivesAnEqualList)
 {
     V3 v{0.25, 1e300, -0.0};

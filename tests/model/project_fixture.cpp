@@ -3,6 +3,9 @@
 #include "anim/gp_context.h"
 #include "core/class_calls.h"
 #include "core/error.h"
+#include "model/class_system.h"
+#include "model/material.h"
+#include "model/object_tree.h"
 #include "model/project_read.h"
 #include "model/project_values.h"
 #include "pictures/post_processor_list.h"
@@ -18,35 +21,6 @@ std::vector<std::string> g_shown;
 void Capture(const char *, const char *text)
 {
     g_shown.emplace_back(text);
-}
-
-// Stands for the scene classes' root: new, delete, and the 14-byte header.
-intptr_t TestRootDispatch(ClassRecord *, void *object, uint32_t message, intptr_t argument)
-{
-    switch (message) {
-    case 1: {
-        auto *cls = static_cast<ClassRecord *>(object);
-        auto *made = static_cast<VnNode *>(CheckedAlloc("test", __LINE__, cls->instanceSize, 1));
-        if (made)
-            made->type = cls->id;
-        return reinterpret_cast<intptr_t>(made);
-    }
-    case 2: {
-        auto *node = static_cast<VnNode *>(object);
-        VnFree("test", __LINE__, node, VnFindClass(node->type)->instanceSize);
-        return 0;
-    }
-    case 8: {
-        unsigned char header[14] = {};
-        uint16_t id = static_cast<VnNode *>(object)->type;
-        std::memcpy(header + 8, &id, 2);
-        return VnWrite(header, sizeof header, reinterpret_cast<FILE *>(argument)) ? reinterpret_cast<intptr_t>(object) : 0;
-    }
-    case 9:
-        return reinterpret_cast<intptr_t>(object);
-    default:
-        return 0;
-    }
 }
 
 intptr_t TestFilterDispatch(ClassRecord *cls, void *object, uint32_t message, intptr_t argument)
@@ -72,28 +46,27 @@ intptr_t TestFilterDispatch(ClassRecord *cls, void *object, uint32_t message, in
     }
 }
 
+// A material class whose stream form is only a name and one value: value
+// -1 refuses message 9. Everything else is the real Material's.
 intptr_t TestMaterialDispatch(ClassRecord *cls, void *object, uint32_t message, intptr_t argument)
 {
-    auto *self = static_cast<TestMaterial *>(object);
+    auto *self = static_cast<Material *>(object);
     auto *stream = reinterpret_cast<FILE *>(argument);
+    int32_t value = self ? self->spec : 0;
     switch (message) {
     case 8:
-        if (!VnInherit(cls, object, message, argument) || !VnWriteI8(self->name, 16, stream) ||
-            !VnWriteI32(&self->value, 1, stream))
+        // Only the class-object header of Root, then the test form.
+        if (!RootDispatch(VnFindClass(0), object, message, argument))
+            return 0;
+        if (!VnWriteI8(self->name, 16, stream) || !VnWriteI32(&value, 1, stream))
             return 0;
         return reinterpret_cast<intptr_t>(object);
     case 9:
-        if (!VnReadI8(self->name, 16, stream) || !VnReadI32(&self->value, 1, stream))
+        if (!VnReadI8(self->name, 16, stream) || !VnReadI32(&value, 1, stream))
             return 0;
         self->name[15] = 0;
-        self->node.name = self->name;
-        return self->value == -1 ? 0 : reinterpret_cast<intptr_t>(object);
-    case 18:
-        VnSortedInsert(reinterpret_cast<VnList *>(argument), &self->node, 15);
-        return 0;
-    case 19:
-        VnRemove(&self->node);
-        return 0;
+        self->spec = static_cast<int16_t>(value);
+        return value == -1 ? 0 : reinterpret_cast<intptr_t>(object);
     default:
         return VnInherit(cls, object, message, argument);
     }
@@ -144,27 +117,26 @@ void ProjectTest::SetUp()
     DefaultRenderSettings(vorn.renderSettings);
     ASSERT_EQ(GpInit(), 1);
     GpSetDefaults();
-    ASSERT_EQ(VnInit(&vorn), 1);
-    ASSERT_NE(ClCreateTags(-1, CLTAG_WORD, 0, CLTAG_DISPATCHER, TestRootDispatch, CLTAG_ID, 0, CLTAG_NAME, "Root", 0),
-              nullptr);
-    Register(0, TestMaterialDispatch, "Material", CLASS_MATERIAL, sizeof(TestMaterial));
-    Register(CLASS_MATERIAL, TestMaterialDispatch, "ExtMat", CLASS_EXTMAT, sizeof(TestMaterial));
-    ASSERT_EQ(RegisterRenOutClass(), 1);
-    ASSERT_EQ(RegisterPostProcessorClass(), 1);
+    VnNewList(&vorn.classLibraries);
+    VnNewList(&vorn.pictures);
+    VnSetVorn(&vorn);
+    ASSERT_EQ(InitClassSystem(), 1);
+    Register(CLASS_MATERIAL, TestMaterialDispatch, "Test material", TEST_MATERIAL_CLASS, sizeof(Material));
     Register(POSTPROCESSOR_CLASS_ID, TestFilterDispatch, "Test filter", TEST_FILTER_CLASS, sizeof(TestFilter));
     Register(POSTPROCESSOR_CLASS_ID, TestFilterDispatch, "Refusing", TEST_FILTER_REFUSING_CLASS, sizeof(TestFilter));
-    Register(0, TestRootDispatch, "Other", TEST_OTHER_CLASS, 64);
+    Register(0, RootDispatch, "Other", TEST_OTHER_CLASS, 64);
 }
 
 void ProjectTest::TearDown()
 {
-    while (VnNode *m = VnRemHead(&vorn.materials))
-        VnSendMsg(m, 2, 0);
+    ObjFreeList(vorn.sceneRoot);
+    DeleteMaterials();
     FreePostProcessorList(&vorn.renderSettings->filters);
     FreePostProcessorList(&vorn.renderSettings->filterCopies);
     VnFree("test", __LINE__, vorn.renderSettings, sizeof(RenderSettings));
     FreePostProcessorRegistry();
     VnClFree();
+    VnSetVorn(nullptr);
     GpFree();
     g_vorn = nullptr;
     g_viewName[0] = 0;

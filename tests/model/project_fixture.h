@@ -17,17 +17,16 @@
 
 // Test classes: a filter with one setting, a material with a name and a
 // value (value -1 in the stream refuses message 9).
-enum : unsigned { TEST_FILTER_CLASS = 900, TEST_FILTER_REFUSING_CLASS = 901, TEST_OTHER_CLASS = 902 };
+enum : unsigned {
+    TEST_FILTER_CLASS = 900,
+    TEST_FILTER_REFUSING_CLASS = 901,
+    TEST_OTHER_CLASS = 902,
+    TEST_MATERIAL_CLASS = 910,
+};
 
 struct TestFilter {
     PostProcessor base;
     int32_t setting;
-};
-
-struct TestMaterial {
-    VnNode node;
-    char name[16];
-    int32_t value;
 };
 
 class ProjectTest : public ::testing::Test {
@@ -51,7 +50,8 @@ protected:
 // The filter's own data in the stream: class-object header, 16-byte name,
 // i32 setting.
 Bytes FilterBytes(uint16_t classId, const std::string &name, int32_t setting, bool bigEndian);
-// A material: class-object header, 16-byte name, i32 value.
+// A material of the test material class: class-object header, 16-byte
+// name, i32 value.
 Bytes MaterialBytes(uint16_t classId, const std::string &name, int32_t value, bool bigEndian);
 
 #endif

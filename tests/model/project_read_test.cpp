@@ -1,6 +1,8 @@
 // Reading project files: chunk selection, byte orders, nested groups,
 // materials and the animation settings, from files built byte by byte.
 #include "anim/gp_context.h"
+#include "model/material.h"
+#include "model/object_node.h"
 #include "model/project_read.h"
 #include "model/project_values.h"
 #include "model/project_write.h"
@@ -135,13 +137,28 @@ TEST_F(Project, ATooShortVersionChunkFailsTheLoad)
     EXPECT_EQ(rs()->width, 640);
 }
 
+// An ExtMat as its class writes it, with the class id 0 in its header.
+Bytes ExtMatWithClassZero(const char *name)
+{
+    auto *m = static_cast<Material *>(VnObjCreate(CLASS_EXTMAT, nullptr));
+    std::snprintf(m->name, sizeof m->name, "%s", name);
+    FILE *f = std::tmpfile();
+    EXPECT_NE(VnSendMsg(m, 8, reinterpret_cast<intptr_t>(f)), 0);
+    Bytes b;
+    b.data = StreamBytes(f);
+    std::fclose(f);
+    VnSendMsg(m, 2, 0);
+    b.data[8] = b.data[9] = 0;
+    return b;
+}
+
 TEST_F(Project, MaterialsAreMadeByClassAndInsertedInNameOrder)
 {
     Bytes chunks = VersionChunk("WIND", 3, 2, false);
-    chunks.add(Chunk("QMTR", MaterialBytes(CLASS_MATERIAL, "wood", 5, false)));
-    chunks.add(Chunk("QMTR", MaterialBytes(0, "brass", 6, false)));    // 0 stands for ExtMat
-    chunks.add(Chunk("QMTR", MaterialBytes(CLASS_MATERIAL, "bad", -1, false)));  // refuses its data
-    chunks.add(Chunk("QMTR", MaterialBytes(CLASS_MATERIAL, "copper", 7, false)));
+    chunks.add(Chunk("QMTR", MaterialBytes(TEST_MATERIAL_CLASS, "wood", 5, false)));
+    chunks.add(Chunk("QMTR", ExtMatWithClassZero("brass")));
+    chunks.add(Chunk("QMTR", MaterialBytes(TEST_MATERIAL_CLASS, "bad", -1, false)));  // refuses its data
+    chunks.add(Chunk("QMTR", MaterialBytes(TEST_MATERIAL_CLASS, "copper", 7, false)));
     ASSERT_EQ(Load(Group("FORM", "VORN", chunks)), 1);
     std::vector<std::string> names;
     std::vector<unsigned> classes;
@@ -150,7 +167,7 @@ TEST_F(Project, MaterialsAreMadeByClassAndInsertedInNameOrder)
         classes.push_back(n->type);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"brass", "copper", "wood"}));
-    EXPECT_EQ(classes, (std::vector<unsigned>{CLASS_EXTMAT, CLASS_MATERIAL, CLASS_MATERIAL}));
+    EXPECT_EQ(classes, (std::vector<unsigned>{CLASS_EXTMAT, TEST_MATERIAL_CLASS, TEST_MATERIAL_CLASS}));
 }
 
 TEST_F(Project, AClassOfTheWrongFamilyMakesNoMaterialOrFilter)
@@ -223,7 +240,7 @@ TEST_F(Project, TheSavePathRoundTripsSettingsFiltersMaterialsAndAnimation)
     Bytes settings = SettingsFields(s, false).add(FilterBytes(TEST_FILTER_CLASS, "first", 11, false))
                          .add(FilterBytes(TEST_FILTER_CLASS, "second", 22, false));
     Bytes chunks = VersionChunk("WIND", 3, 2, false).add(Chunk("QREN", settings));
-    chunks.add(Chunk("QMTR", MaterialBytes(CLASS_MATERIAL, "wood", 5, false)));
+    chunks.add(Chunk("QMTR", MaterialBytes(TEST_MATERIAL_CLASS, "wood", 5, false)));
     chunks.add(Chunk("QANI", AnimationBytes(false, false, "screen")));
     ASSERT_EQ(Load(Group("FORM", "VORN", chunks)), 1);
 
@@ -277,6 +294,22 @@ TEST_F(Project, ASavedProjectTruncatedAnywhereFailsWithAMessage)
         EXPECT_EQ(Load(part), 0) << length;
         EXPECT_FALSE(ShownTexts().empty()) << length;
     }
+}
+
+TEST_F(Project, TheFuzzSeedsAreSoundProjects)
+{
+    for (const char *name : {"small.prj", "amig.prj", "scene.prj"}) {
+        std::string path = std::string(VORN_SOURCE_DIR) + "/fuzz/seeds/" + name;
+        LoadRequest request{};
+        request.selectMask = kSelectAllChunks;
+        EXPECT_EQ(LoadProjectFile(nullptr, path.c_str(), &request), 1) << name;
+        EXPECT_TRUE(ShownTexts().empty()) << name << ": " << (ShownTexts().empty() ? "" : ShownTexts()[0]);
+    }
+    // The scene seed: its tree, its view window and its nested settings.
+    ASSERT_NE(vorn.sceneRoot, nullptr);
+    EXPECT_STREQ(vorn.sceneRoot->name, "root");
+    EXPECT_STREQ(g_viewName, "camera");
+    EXPECT_EQ(rs()->memoryBudget, 8388608);
 }
 
 }  // namespace

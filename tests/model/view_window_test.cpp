@@ -1,5 +1,7 @@
 // View-window chunks: which window is taken, what it gives the settings,
 // and the memory rule, from chunks built byte by byte.
+#include "core/tag_list.h"
+#include "model/object_node.h"
 #include "model/view_window.h"
 #include "stand/engine_globals.h"
 #include "tests/model/project_fixture.h"
@@ -69,7 +71,7 @@ Bytes Project(const std::vector<Window> &windows, bool big = false, bool amig = 
     for (const Window &w : windows)
         chunks.add(WindowChunk(w, big, amig));
     // A chunk after the windows shows that they were passed over exactly.
-    chunks.add(Chunk("QMTR", MaterialBytes(120, "after", 1, big)));
+    chunks.add(Chunk("QMTR", MaterialBytes(TEST_MATERIAL_CLASS, "after", 1, big)));
     return Group("FORM", "VORN", chunks);
 }
 
@@ -209,6 +211,25 @@ TEST_F(ViewWindows, AnUnknownMachineCannotPlaceTheMemoryValues)
     Bytes file = Group("FORM", "VORN", VersionChunk("UNIX", 3, 2, false).add(WindowChunk(Window{})));
     EXPECT_EQ(Load(file), 0);
     EXPECT_TRUE(Shown(2060));
+}
+
+TEST_F(ViewWindows, ViewpointsAreMatchedByTheirWindowTag)
+{
+    ObjectNode plain{}, tagged{}, cube{};
+    plain.type = tagged.type = 36;
+    cube.type = 11;
+    ASSERT_EQ(TagListAdd(&tagged.tags, TagId("SWND"), "camera2", 0), 1);
+    struct Case {
+        ObjectNode *object;
+        const char *view;
+        int answer;
+    } cases[] = {{&plain, "anything", 0}, {&tagged, "camera2", 0}, {&tagged, "camera", 1}, {&cube, "camera2", 1}};
+    for (const Case &c : cases) {
+        ViewObjectSearch search{36, c.view, nullptr};
+        EXPECT_EQ(MatchWindowName(c.object, &search), c.answer) << c.view;
+        EXPECT_EQ(search.found, c.answer == 0 ? c.object : nullptr);
+    }
+    TagListFree(tagged.tags);
 }
 
 }  // namespace

@@ -2,9 +2,10 @@
 // the chain and passes everything on; RenOut names its instances and keeps
 // the name in the stream; the post-processor registry list.
 #include "core/class_calls.h"
+#include "model/class_system.h"
+#include "stand/engine_globals.h"
 #include "pictures/post_processor.h"
 #include "pictures/post_processor_list.h"
-#include "stand/checked_alloc.h"
 #include "tests/support/project_bytes.h"
 
 #include <gtest/gtest.h>
@@ -15,25 +16,6 @@
 namespace {
 
 constexpr unsigned kRecorderClass = 950;
-
-// Stands for the scene classes' root: new and delete.
-intptr_t RootStandIn(ClassRecord *, void *object, uint32_t message, intptr_t)
-{
-    if (message == 1) {
-        auto *cls = static_cast<ClassRecord *>(object);
-        auto *made = static_cast<VnNode *>(CheckedAlloc("test", __LINE__, cls->instanceSize, 1));
-        made->type = cls->id;
-        return reinterpret_cast<intptr_t>(made);
-    }
-    if (message == 2) {
-        auto *node = static_cast<VnNode *>(object);
-        VnFree("test", __LINE__, node, VnFindClass(node->type)->instanceSize);
-        return 0;
-    }
-    if (message == 8 || message == 9)
-        return reinterpret_cast<intptr_t>(object);
-    return 0;
-}
 
 // A writer at the end of the chain that notes the messages and rows it gets.
 std::vector<std::pair<uint32_t, intptr_t>> g_received;
@@ -53,10 +35,10 @@ class Outputs : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(VnInit(nullptr), 1);
-        ASSERT_NE(ClCreateTags(-1, CLTAG_DISPATCHER, RootStandIn, CLTAG_ID, 0, CLTAG_NAME, "Root", 0), nullptr);
-        ASSERT_EQ(RegisterRenOutClass(), 1);
-        ASSERT_EQ(RegisterPostProcessorClass(), 1);
+        std::memset(&vorn, 0, sizeof vorn);
+        g_vorn = &vorn;
+        VnSetVorn(&vorn);
+        ASSERT_EQ(InitClassSystem(), 1);
         ASSERT_NE(ClCreateTags(RENOUT_CLASS_ID, CLTAG_DISPATCHER, Recorder, CLTAG_ID, kRecorderClass, CLTAG_NAME,
                                "Recorder", CLTAG_SIZE, sizeof(RenOut), 0),
                   nullptr);
@@ -66,7 +48,10 @@ protected:
     {
         FreePostProcessorRegistry();
         VnClFree();
+        VnSetVorn(nullptr);
+        g_vorn = nullptr;
     }
+    GlobalContext vorn;
 };
 
 TEST_F(Outputs, APostProcessorStandsInFrontAndPassesEveryRowOn)
@@ -115,7 +100,11 @@ TEST_F(Outputs, TheNameTravelsInTheStreamAndNamesTheListEntry)
 
     FILE *out = std::tmpfile();
     ASSERT_NE(VnSendMsg(pp, 8, reinterpret_cast<intptr_t>(out)), 0);
-    EXPECT_EQ(StreamBytes(out).size(), 16u);
+    // Root's 14-byte class-object header, then the 16 name bytes.
+    std::vector<uint8_t> written = StreamBytes(out);
+    ASSERT_EQ(written.size(), 30u);
+    EXPECT_EQ(std::string(written.begin() + 14, written.begin() + 29), std::string(15, 'n'));
+    EXPECT_EQ(written[29], 0);
     std::fclose(out);
 
     // A copy takes the name and the chain link.
