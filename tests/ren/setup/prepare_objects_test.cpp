@@ -137,6 +137,17 @@ TEST_F(Prepare, ConesAndCutCones)
     Remove(o);
 }
 
+TEST_F(Prepare, AConeOfNoHeightHasFiniteValues)
+{
+    ConeDsc flat{{0, 0, 10}, {1, 0, 0}, {0, 0.5, 0}, {0, 0, 0}, {0, 0, 10}, {1, 0, 0}, {0, 1, 0}, 0, 0};
+    Prim(root_, ObjectType::Cone, &flat);
+    RenderNode *n = Only();
+    ASSERT_NE(n, nullptr);
+    ASSERT_EQ(KindOf(n), NodeKind::EllipticCone);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(std::isfinite(n->attr->values[i])) << i;
+}
+
 TEST_F(Prepare, HyperboloidsAndPolyhedra)
 {
     CylinderDsc hyp = Cyl({0, 0, 10}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 9}, {0, 0, 11});
