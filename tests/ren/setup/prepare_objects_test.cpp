@@ -244,6 +244,23 @@ TEST_F(Prepare, MeshesTrisetsAndLinesAreTestedEverywhere)
         EXPECT_EQ(m->screenClass, SCREEN_ANYWHERE);
 }
 
+TEST_F(Prepare, CountingRenderablesSizesTheWorkArrays)
+{
+    ObjectNode *level = Level(root_, 1);
+    Sphere(level, {0, 0, 10}, 1);
+    V3 ring[30] = {};
+    PolygonDsc poly{30, ring, {0, 0, 1}};
+    Prim(level, ObjectType::Polyhedron, &poly);
+    V3 grid[4] = {};
+    MeshDsc mesh{2, 2, grid, 0, 0, nullptr};
+    Prim(root_, ObjectType::Mesh, &mesh);
+    ctx()->workCapacity = 20;
+    ctx()->meshPresent = 0;
+    EXPECT_EQ(CountRenderables(ctx(), root_->child), 3) << "levels are not counted";
+    EXPECT_EQ(ctx()->workCapacity, 60);
+    EXPECT_EQ(ctx()->meshPresent, 1);
+}
+
 TEST_F(Prepare, AngleHelpers)
 {
     double a = -kPi / 2, b = kPi / 2;
