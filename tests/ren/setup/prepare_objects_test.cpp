@@ -244,6 +244,41 @@ TEST_F(Prepare, MeshesTrisetsAndLinesAreTestedEverywhere)
         EXPECT_EQ(m->screenClass, SCREEN_ANYWHERE);
 }
 
+TEST_F(Prepare, AHyperboloidCapTiltedPastTheRimIsTestedEverywhere)
+{
+    CylinderDsc hyp{{0, 0, 10}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 9}, {1, 0, 0}, {0, 1, 0},
+                    {0, 0, 11}, {0, 1, 0}, {0.436, 0, -0.9}, 0, 0};
+    Prim(root_, ObjectType::Hyperboloid, &hyp);
+    RenderNode *n = Only();
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(KindOf(n), NodeKind::Hyperboloid);
+    EXPECT_EQ(n->screenClass, SCREEN_ANYWHERE);
+}
+
+TEST_F(Prepare, UnboundedShapesAreTestedEverywhereExceptEllipsoids)
+{
+    RectangleDsc cube{{{-1, -1, 9}, {1, -1, 9}, {-1, 1, 9}, {0, 0, 2}}};
+    CylinderDsc cyl = Cyl({0, 0, 10}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 9}, {0, 0, 11});
+    CylinderDsc cut = Cyl({0, 0, 8}, {0.5, 0, 0}, {0, 0.5, 0}, {0, 0, 1}, {0, 0, 9}, {0, 0, 11});
+    ConeDsc cone{{0, 0, 8}, {1, 0, 0}, {0, 1, 0}, {0, 0, 2}, {0, 0, 10}, {1, 0, 0}, {0, 1, 0}, 0, 0};
+    const struct {
+        ObjectType type;
+        const void *dsc;
+    } cases[] = {{ObjectType::Cube, &cube},       {ObjectType::Cylinder, &cyl},  {ObjectType::CutCone, &cut},
+                 {ObjectType::Cone, &cone},       {ObjectType::Hyperboloid, &cyl}};
+    for (const auto &c : cases) {
+        ObjectNode *o = Prim(root_, c.type, c.dsc, OF_UNBOUNDED);
+        RenderNode *n = Only();
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(n->screenClass, SCREEN_ANYWHERE) << TypeId(c.type);
+        EXPECT_EQ(n->attr->radius, 0.0) << TypeId(c.type);
+        Remove(o);
+    }
+    ObjectNode *o = Sphere(root_, {0, 0, 10}, 1, OF_UNBOUNDED);
+    EXPECT_EQ(Only()->screenClass, SCREEN_OUTLINED);
+    Remove(o);
+}
+
 TEST_F(Prepare, CountingRenderablesSizesTheWorkArrays)
 {
     ObjectNode *level = Level(root_, 1);
