@@ -244,6 +244,17 @@ TEST_F(Prepare, MeshesTrisetsAndLinesAreTestedEverywhere)
         EXPECT_EQ(m->screenClass, SCREEN_ANYWHERE);
 }
 
+TEST_F(Prepare, AFlatHyperboloidIsDegenerateAndOffScreen)
+{
+    CylinderDsc flat = Cyl({0, 0, 10}, {1, 0, 0}, {0, 0, 0}, {0, 0, 1}, {0, 0, 9}, {0, 0, 11});
+    Prim(root_, ObjectType::Hyperboloid, &flat);
+    Sphere(root_, {0, 0, 10}, 1);
+    ASSERT_EQ(Build(), RENDER_DONE) << "a degenerate shape is no failure";
+    ASSERT_NE(ctx()->tree, nullptr);
+    EXPECT_EQ(KindOf(ctx()->tree), NodeKind::Degenerate);
+    EXPECT_EQ(ctx()->tree->screenClass, SCREEN_OFF);
+}
+
 TEST_F(Prepare, AHyperboloidCapTiltedPastTheRimIsTestedEverywhere)
 {
     CylinderDsc hyp{{0, 0, 10}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 9}, {1, 0, 0}, {0, 1, 0},
