@@ -5,8 +5,8 @@
 //
 // The animation's evaluation of the scene before each picture and its
 // frame steps belong to the animation kernel; until it is part of the
-// engine, pictures are made of the scene as it stands and PLAY steps the
-// time itself.
+// engine, pictures are made of the scene as it stands and PLAY ends after
+// its first frame.
 #include "anim/gp_context.h"
 #include "core/error.h"
 #include "core/iff.h"
@@ -65,17 +65,6 @@ int RenderFrameFromVnl(VnlContext *c)
     return result;
 }
 
-// The next frame's time, one frame on (or back), clamped to 0..1; false
-// when the time is already at that end.
-bool StepTime(GpContext *gp, bool backwards)
-{
-    double step = gp->frames > 1 ? 1.0 / (gp->frames - 1) : 1.0;
-    if (backwards ? gp->time <= 0.0 : gp->time >= 1.0)
-        return false;
-    gp->time = backwards ? std::fmax(0.0, gp->time - step) : std::fmin(1.0, gp->time + step);
-    return true;
-}
-
 // 1 stops PLAY, 0 goes on.
 int PlayNextFrame(GpContext *gp)
 {
@@ -91,9 +80,10 @@ int PlayNextFrame(GpContext *gp)
             return 1;
     }
     ++gp->currentfrm;
-    if (gp->flags & GP_BACKWARDS)
-        return gp->endtime < gp->time && StepTime(gp, true) ? 0 : 1;
-    return gp->endtime > gp->time && StepTime(gp, false) ? 0 : 1;
+    // The step to the next frame evaluates the scene there; the animation
+    // kernel that does it is not part of the engine yet, so PLAY ends here
+    // as at the end of the time range.
+    return 1;
 }
 
 }  // namespace

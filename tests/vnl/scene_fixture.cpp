@@ -16,13 +16,21 @@
 
 #include "platform/vorn/vorn.h"
 
-namespace {
-
 std::vector<std::string> &Shown()
 {
     static std::vector<std::string> texts;
     return texts;
 }
+
+std::string ShownText()
+{
+    std::string all;
+    for (const std::string &t : Shown())
+        all += t + "\n";
+    return all;
+}
+
+namespace {
 
 void Capture(const char *, const char *text) { Shown().emplace_back(text); }
 

@@ -39,6 +39,10 @@ private:
     size_t mismatchesBefore_ = 0;
 };
 
+// The requests shown since the test began, one a line.
+std::vector<std::string> &Shown();
+std::string ShownText();
+
 // The common head with no tags: colour, name, flags and the end name.
 std::string HeadText(const std::string &name, unsigned flags = 0, const std::string &colour = "10 20 30 40");
 
