@@ -33,15 +33,20 @@ int SetErrorPos(const char *file, int line)
 const char *ErrorPosFile() { return g_file; }
 int ErrorPosLine() { return g_line; }
 
+void FormatCatalogueText(char *out, size_t size, int number, va_list args)
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    std::vsnprintf(out, size, CatalogueText(number), args);
+#pragma GCC diagnostic pop
+}
+
 int ShowError(int number, ...)
 {
     char text[200];
     va_list args;
     va_start(args, number);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    std::vsnprintf(text, sizeof text, CatalogueText(number), args);
-#pragma GCC diagnostic pop
+    FormatCatalogueText(text, sizeof text, number, args);
     va_end(args);
     VornRequest(CatalogueText(2002), "%s \n%s %ld\n%s", CatalogueText(2272), g_file, static_cast<long>(g_line), text);
     return 0;

@@ -3,6 +3,7 @@
 #ifndef VORN_CORE_ERROR_H
 #define VORN_CORE_ERROR_H
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -29,5 +30,7 @@ uint32_t Swap32(uint32_t value);
 // The address passed as the catalogue to every GetString call.
 extern const int g_messageCatalogue;
 const char *CatalogueText(int number);
+// Catalogue text `number` formatted with the arguments, cut to `size`.
+void FormatCatalogueText(char *out, size_t size, int number, va_list args);
 
 #endif

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 struct ObjectNode;
+struct ModRecord;
 
 // Fixed-size records. Their V3 fields follow one another from offset 0, so
 // they can also be addressed as an array of points (DscPoints).
@@ -170,5 +171,10 @@ void *DuplicateDescription(ObjectNode *node);
 // Copies the geometry of src into dst's existing description when both
 // have the same type; no allocation.
 void CopyDescription(ObjectNode *dst, ObjectNode *src);
+// Applies the point-wise field of a bend request to the node: every point
+// of a mesh, triset or line, the selected points of a point group's target;
+// any other object with a description is moved rigidly by the field's
+// displacement of its props centre. The node's tags are left to the caller.
+void ModifyDescriptionPoints(ObjectNode *node, const ModRecord *request);
 
 #endif

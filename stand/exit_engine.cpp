@@ -68,10 +68,7 @@ void ExitEngine(int status, int number, ...)
         char text[200];
         va_list args;
         va_start(args, number);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-        std::vsnprintf(text, sizeof text, CatalogueText(number), args);
-#pragma GCC diagnostic pop
+        FormatCatalogueText(text, sizeof text, number, args);
         va_end(args);
         SetErrorPos("stand\\rmi", __LINE__);
         ShowError(2202, text);

@@ -27,10 +27,7 @@ constexpr int kMaxConstantExpansion = 16;
 void ShowErrorText(VnlContext *c, int number, va_list args)
 {
     char text[200];
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    std::vsnprintf(text, sizeof text, CatalogueText(number), args);
-#pragma GCC diagnostic pop
+    FormatCatalogueText(text, sizeof text, number, args);
     if (c->runFlags & VNL_LOADING)
         StatusPrintf("%s(%d): %s", c->fileName, c->line, text);
     else

@@ -1,14 +1,14 @@
 // Vector words: a vector is three floats x y z on the stack, z on top.
 #include "vnl/vnl_internal.h"
 
+#include "core/vector_ops.h"
+
 #include <cmath>
 #include <cfloat>
 
 namespace {
 
-struct Vec {
-    double x, y, z;
-};
+using Vec = V3;
 
 Vec PopVec(VnlContext *c)
 {
@@ -30,21 +30,21 @@ void PushVec(VnlContext *c, const Vec &v)
 
 void VnlVAddWord(VnlContext *c)
 {
-    Vec w = PopVec(c), u = PopVec(c);
-    PushVec(c, {u.x + w.x, u.y + w.y, u.z + w.z});
+    Vec w = PopVec(c), u = PopVec(c), r;
+    PushVec(c, *VecAdd(&r, &u, &w));
 }
 
 void VnlVSubWord(VnlContext *c)
 {
-    Vec w = PopVec(c), u = PopVec(c);
-    PushVec(c, {u.x - w.x, u.y - w.y, u.z - w.z});
+    Vec w = PopVec(c), u = PopVec(c), r;
+    PushVec(c, *VecSub(&r, &w, &u));  // from w to u
 }
 
 void VnlVMulWord(VnlContext *c)
 {
     double p = VnlPopFloat(c);
-    Vec u = PopVec(c);
-    PushVec(c, {u.x * p, u.y * p, u.z * p});
+    Vec u = PopVec(c), r;
+    PushVec(c, *VecScale(&r, p, &u));
 }
 
 void VnlVDotProductWord(VnlContext *c)
@@ -55,14 +55,14 @@ void VnlVDotProductWord(VnlContext *c)
 
 void VnlVCrossWord(VnlContext *c)
 {
-    Vec w = PopVec(c), u = PopVec(c);
-    PushVec(c, {u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x});
+    Vec w = PopVec(c), u = PopVec(c), r;
+    PushVec(c, *VecCross(&r, &u, &w));
 }
 
 void VnlVLenWord(VnlContext *c)
 {
     Vec u = PopVec(c);
-    VnlPushFloat(c, std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z));
+    VnlPushFloat(c, VecLength(&u));
 }
 
 void VnlVDupWord(VnlContext *c)
@@ -75,7 +75,7 @@ void VnlVDupWord(VnlContext *c)
 void VnlVNormWord(VnlContext *c)
 {
     Vec u = PopVec(c);
-    double len = std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z);
+    double len = VecLength(&u);
     if (!(len > DBL_MIN))
         PushVec(c, {1.0, 0.0, 0.0});
     else
