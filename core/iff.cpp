@@ -42,9 +42,10 @@ int64_t FileLength(FILE *stream)
     return end;
 }
 
-int Damaged()
+// Reports a damaged file at the caller's line.
+int Damaged(int line)
 {
-    SetErrorPos(kModule, __LINE__);
+    SetErrorPos(kModule, line);
     return ShowError(2064);
 }
 
@@ -180,8 +181,8 @@ int VnIffSkipChunk(ChunkHeader *header, FILE *stream, LoadRequest *request)
 {
     // In stream mode the data is read and dropped: the stream cannot seek.
     if (StreamMode(request))
-        return DropBytes(stream, header->size) ? 1 : Damaged();
-    return SeekTo(stream, request->chunkEnd) ? 1 : Damaged();
+        return DropBytes(stream, header->size) ? 1 : Damaged(__LINE__);
+    return SeekTo(stream, request->chunkEnd) ? 1 : Damaged(__LINE__);
 }
 
 int VnIffReadForm(FILE *stream, IffChunkFunction function, LoadRequest *request, ChunkHeader *group)
@@ -205,16 +206,16 @@ int VnIffReadForm(FILE *stream, IffChunkFunction function, LoadRequest *request,
         // A group that says more than the file holds is a truncated file.
         int64_t fileLength = FileLength(stream);
         if (typeStart >= 0 && fileLength >= 0 && typeStart + 4 + remaining > fileLength)
-            return Damaged();
+            return Damaged(__LINE__);
     }
     while (remaining > 0 || streamMode) {
         ChunkHeader header;
         if (!streamMode && remaining < 8)
-            return Damaged();
+            return Damaged(__LINE__);
         if (!VnIffReadChunkHeader(&header, stream))
-            return streamMode ? 1 : Damaged();
+            return streamMode ? 1 : Damaged(__LINE__);
         if (!streamMode && static_cast<int64_t>(header.size) > remaining - 8)
-            return Damaged();
+            return Damaged(__LINE__);
         if (!VnIffBeginChunk(stream, &header, request))
             return 0;
         // A nested group's reader takes its form type off the size it holds.
@@ -227,7 +228,7 @@ int VnIffReadForm(FILE *stream, IffChunkFunction function, LoadRequest *request,
             // reader took; a reader that ran past the end read garbage.
             int64_t here = Tell(stream);
             if (here < 0 || here > request->chunkEnd || !SeekTo(stream, request->chunkEnd))
-                return Damaged();
+                return Damaged(__LINE__);
         }
         VnIffEndChunk(stream, &header, request);
         remaining -= size + 8 + (size & 1);

@@ -22,6 +22,7 @@ namespace {
 
 constexpr const char *kModule = "resio\\primio";
 constexpr size_t kPointExtraBytes = 108;
+constexpr int64_t kUnseekableArrayBytes = int64_t(1) << 28;
 
 // Bytes left in a seekable stream, or -1 for a stream without positions.
 int64_t BytesLeft(FILE *stream)
@@ -56,8 +57,12 @@ public:
     {
         if (!ok_ || count == 0)
             return nullptr;
+        // A stream without positions (a pipe) cannot say what it holds:
+        // its arrays get a fixed ceiling instead.
         int64_t left = BytesLeft(stream_);
-        if (left >= 0 && static_cast<uint64_t>(left) / streamBytes < count) {
+        if (left < 0)
+            left = kUnseekableArrayBytes;
+        if (static_cast<uint64_t>(left) / streamBytes < count) {
             SetErrorPos(kModule, __LINE__);
             ShowError(2064);
             ok_ = false;
@@ -141,6 +146,8 @@ int ReadFixed(ObjectNode *node, BodyReader &r, int vectors, int doubles)
     case 36: size = sizeof(ViewpointDsc); break;
     default: return 0;
     }
+    if (vectors * sizeof(V3) + doubles * sizeof(double) > size)
+        return 0;
     auto *block = static_cast<unsigned char *>(r.array(1, size, 1));
     if (!block)
         return 0;

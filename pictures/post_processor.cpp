@@ -48,8 +48,12 @@ intptr_t PostProcessorDispatch(ClassRecord *cls, void *object, uint32_t message,
     switch (message) {
     case 1: {
         auto *made = reinterpret_cast<PostProcessor *>(VnInherit(cls, object, message, argument));
-        if (made)
-            std::strncpy(made->base.name, cls->name, sizeof made->base.name - 1);
+        if (made) {
+            // At most 15 characters of the class name; the instance came cleared.
+            size_t n = strnlen(cls->name, sizeof made->base.name - 1);
+            std::memcpy(made->base.name, cls->name, n);
+            made->base.name[n] = 0;
+        }
         return reinterpret_cast<intptr_t>(made);
     }
     case 4:

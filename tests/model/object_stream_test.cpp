@@ -11,6 +11,7 @@
 #include "tests/model/project_fixture.h"
 
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -299,6 +300,21 @@ TEST_F(ObjectStream, DamagedStreamsFailAndLeaveAPartialTreeToFree)
         }
         ObjFree(node);  // ASan reports anything the reader leaked or left twice
     }
+}
+
+TEST_F(ObjectStream, AStreamWithoutPositionsStillBoundsItsArrays)
+{
+    Bytes b = Header("m", OBJ_HAS_PRIM, 26).add(PrimHeader()).add(Bytes().i16(-1).i16(-1).i32(0).i16(0).i16(3).add(Points(3)));
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], b.data.data(), b.data.size()), static_cast<ssize_t>(b.data.size()));
+    close(fds[1]);
+    FILE *f = fdopen(fds[0], "rb");
+    ObjectNode *node = nullptr;
+    EXPECT_EQ(ObjReadTree(&node, f), 0);
+    std::fclose(f);
+    EXPECT_TRUE(Shown(2064));
+    ObjFree(node);
 }
 
 TEST_F(ObjectStream, DepthFromAFileIsBounded)

@@ -2,6 +2,7 @@
 // materials and the animation settings, from files built byte by byte.
 #include "anim/gp_context.h"
 #include "model/material.h"
+#include "model/object_node.h"
 #include "model/project_read.h"
 #include "model/project_values.h"
 #include "model/project_write.h"
@@ -293,6 +294,22 @@ TEST_F(Project, ASavedProjectTruncatedAnywhereFailsWithAMessage)
         EXPECT_EQ(Load(part), 0) << length;
         EXPECT_FALSE(ShownTexts().empty()) << length;
     }
+}
+
+TEST_F(Project, TheFuzzSeedsAreSoundProjects)
+{
+    for (const char *name : {"small.prj", "amig.prj", "scene.prj"}) {
+        std::string path = std::string(VORN_SOURCE_DIR) + "/fuzz/seeds/" + name;
+        LoadRequest request{};
+        request.selectMask = kSelectAllChunks;
+        EXPECT_EQ(LoadProjectFile(nullptr, path.c_str(), &request), 1) << name;
+        EXPECT_TRUE(ShownTexts().empty()) << name << ": " << (ShownTexts().empty() ? "" : ShownTexts()[0]);
+    }
+    // The scene seed: its tree, its view window and its nested settings.
+    ASSERT_NE(vorn.sceneRoot, nullptr);
+    EXPECT_STREQ(vorn.sceneRoot->name, "root");
+    EXPECT_STREQ(g_viewName, "camera");
+    EXPECT_EQ(rs()->memoryBudget, 8388608);
 }
 
 }  // namespace
