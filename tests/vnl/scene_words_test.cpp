@@ -158,9 +158,12 @@ protected:
 
 TEST_F(ProjectLoad, FilLoadFillsTheSceneAScriptSaved)
 {
-    ASSERT_EQ(Run("0 \"root\" 0 \"C\" C_LEVEL DROP "
+    // Levels of kind 2, the kind project files hold (kind 0 is written
+    // through the class system, whose stream form the reader does not take
+    // back).
+    ASSERT_EQ(Run("2 \"root\" 0 \"C\" C_LEVEL DROP "
                   "1.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 1.0 0.0 0.0 1.0 9 8 7 6 \"box\" 0 \"C\" C_CUBE DROP "
-                  "0 \"inner\" 0 \"C\" C_LEVEL DROP 0.0 0.0 5.0 0 0 0 0 \"aim\" 0 \"C\" C_AIMPOINT DROP"),
+                  "2 \"inner\" 0 \"C\" C_LEVEL DROP 0.0 0.0 5.0 0 0 0 0 \"aim\" 0 \"C\" C_AIMPOINT DROP"),
               1)
         << out;
     ASSERT_NE(Int("\"mat\" 50 50 50 50 50 50 0 100 0 0 0 25 2 0 0 0 0.0 0.0 1.0 1.0 \"\" \"\" 1 2 3 4 20 0 "
