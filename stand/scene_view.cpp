@@ -75,5 +75,5 @@ void SceneClear()
         g_vorn->currentPath[0] = '\0';
     }
     DeleteMaterials();
-    g_vorn->flags &= ~8u;
+    g_vorn->flags &= ~GC_VIEW_NAME_PINNED;
 }
