@@ -1,7 +1,7 @@
 // The creation words as a script uses them: the stack order of every word,
 // the common head with its tags, the counts that stop a word before it
 // reads anything, and where new objects go in the scene.
-#include "tests/vnl/scene_fixture.h"
+#include "tests/support/scene_fixture.h"
 
 #include "core/tag_list.h"
 #include "model/description.h"

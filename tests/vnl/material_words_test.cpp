@@ -1,7 +1,7 @@
 // Materials made, found and deleted by scripts, and the field references
 // of EVAL that read and assign the animation settings, materials and scene
 // objects.
-#include "tests/vnl/scene_fixture.h"
+#include "tests/support/scene_fixture.h"
 
 #include "anim/gp_context.h"
 #include "core/tag_list.h"

@@ -1,7 +1,7 @@
 // The object-tree words on a scene a script builds: walking, searching by
 // path and pattern, the subtree walk with a VNL word, properties, tags,
 // path names, deleting and duplicating.
-#include "tests/vnl/scene_fixture.h"
+#include "tests/support/scene_fixture.h"
 
 #include "core/tag_list.h"
 #include "model/object_tree.h"

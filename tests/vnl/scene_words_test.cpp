@@ -3,7 +3,7 @@
 // render cannot work with; RENDER and PLAY without a scene, and a picture
 // that cannot be made, fail the text; FIL_LOAD fills the scene from a
 // project and a failed load stops the text.
-#include "tests/vnl/scene_fixture.h"
+#include "tests/support/scene_fixture.h"
 
 #include "anim/gp_context.h"
 #include "model/material.h"

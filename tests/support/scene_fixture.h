@@ -2,8 +2,8 @@
 // the class system, render settings, the animation context and the main
 // interpreter; requests captured instead of shown; a check that every block
 // made in a test went back with its size.
-#ifndef VORN_TESTS_VNL_SCENE_FIXTURE_H
-#define VORN_TESTS_VNL_SCENE_FIXTURE_H
+#ifndef VORN_TESTS_SUPPORT_SCENE_FIXTURE_H
+#define VORN_TESTS_SUPPORT_SCENE_FIXTURE_H
 
 #include "model/object_node.h"
 #include "vnl/vnl.h"

@@ -1,4 +1,4 @@
-#include "tests/vnl/scene_fixture.h"
+#include "tests/support/scene_fixture.h"
 
 #include "anim/gp_context.h"
 #include "core/error.h"
@@ -10,7 +10,6 @@
 #include "stand/engine_globals.h"
 #include "stand/render_picture.h"
 #include "stand/scene_view.h"
-#include "tests/vnl/script_fixture.h"
 #include "vnl/stack_readers.h"
 #include "vnl/vnl_sizes.h"
 
@@ -115,7 +114,9 @@ int64_t SceneScript::Int(const std::string &text)
 
 bool SceneScript::Reported(int number) const
 {
-    std::string stem = MessageStem(number);
+    // The text before its first conversion, which every report shows.
+    std::string stem = CatalogueText(number);
+    stem = stem.substr(0, stem.find('%'));
     if (out.find(stem) != std::string::npos)
         return true;
     for (const std::string &t : Shown())
