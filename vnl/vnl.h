@@ -220,12 +220,17 @@ int VnlNextToken(VnlContext *ctx, VnlClassified *token, int quiet);
 int VnlNextName(VnlContext *ctx, char *name, size_t size, int quiet);
 // Runs an execution token (EXECUTE's work).
 void VnlExecute(VnlContext *ctx, VnlCell xt);
+// 1 when the token is the execution token of a word of the dictionary.
+int VnlIsWord(VnlContext *ctx, VnlCell xt);
 
 // ---- errors (interpret.cpp) ----------------------------------------------
 // Reports catalogue message `number` and aborts; returns only when no
 // VnlInterpret runs on the context.
 void VnlError(VnlContext *ctx, int number, ...);
 void VnlAbort(VnlContext *ctx);
+// Shows catalogue message `number` as VnlError does, but neither unwinds
+// nor stops any run: for reports made after a text has ended.
+void VnlReport(VnlContext *ctx, int number, ...);
 // QUIT: unwinds to the innermost running VnlInterpret or LOAD.
 void VnlQuit(VnlContext *ctx);
 

@@ -265,6 +265,12 @@ VNL_WORD(VnlFilLoadWord);
 VNL_WORD(VnlRSpecWord);
 VNL_WORD(VnlRenderWord);
 VNL_WORD(VnlPlayWord);
+// words_method.cpp
+VNL_WORD(VnlMthCreateWord);
+VNL_WORD(VnlMthFindWord);
+VNL_WORD(VnlMthDeleteWord);
+// words_aspec.cpp
+VNL_WORD(VnlAspecWord);
 // words_pending.cpp: families whose work comes with later parts
 VNL_WORD(VnlPendingWord);
 

@@ -3,10 +3,8 @@
 // picture at the current time and PLAY the frames up to an end time;
 // FORGET and INHERIT consume their argument.
 //
-// The animation's evaluation of the scene before each picture and its
-// frame steps belong to the animation kernel; until it is part of the
-// engine, pictures are made of the scene as it stands and PLAY ends after
-// its first frame.
+// Before each picture the animation kernel evaluates the scene at the
+// picture's time; PLAY steps that time frame by frame.
 #include "anim/gp_context.h"
 #include "core/error.h"
 #include "core/iff.h"
@@ -80,10 +78,11 @@ int PlayNextFrame(GpContext *gp)
             return 1;
     }
     ++gp->currentfrm;
-    // The step to the next frame evaluates the scene there; the animation
-    // kernel that does it is not part of the engine yet, so PLAY ends here
-    // as at the end of the time range.
-    return 1;
+    // The frame steps evaluate the scene at the new time; they fail at the
+    // end of the time range.
+    if (gp->flags & GP_BACKWARDS)
+        return gp->endtime < gp->time && GpPrevFrame() ? 0 : 1;
+    return gp->endtime > gp->time && GpNextFrame() ? 0 : 1;
 }
 
 }  // namespace
@@ -187,6 +186,10 @@ void VnlRenderWord(VnlContext *c)
     if (!NeedScene(c))
         return;
     GpContext *gp = g_vorn->gp;
+    if (!gp || !GpEvaluateAt(gp->time)) {
+        VnlError(c, 0);
+        return;
+    }
     StartTimer();
     SetPlaySpan(gp ? gp->currentfrm : 0, 1, gp ? &gp->currentfrm : nullptr);
     int made = RenderFrameFromVnl(c);
@@ -215,6 +218,12 @@ void VnlPlayWord(VnlContext *c)
         char shown[256];
         VnFormatName(shown, sizeof shown, CatalogueText(34), "d", static_cast<int>(gp->currentfrm));
         StatusPrintf("%s", shown);
+        if (!GpEvaluateAt(gp->time)) {
+            gp->flags &= ~GP_NUMBERED_NAMES;
+            SetPlaySpan(0, 0, nullptr);
+            VnlError(c, 2);
+            return;
+        }
         if (gp->endtime < gp->time)
             gp->flags |= GP_BACKWARDS;
         else

@@ -125,8 +125,10 @@ TEST_F(SceneWords, PlayNumbersTheOutputNameOnlyWhileItRuns)
     ASSERT_EQ(Run("0 \"root\" 0 \"C\" C_LEVEL DROP"), 1);
     rs()->renderMode = 0;
     std::strcpy(rs()->outputName, "");
-    gp()->currentfrm = 7;
+    // The evaluation before the picture takes the frame number from the time.
+    gp()->time = 7.0 / 39.0;
     EXPECT_EQ(Run("1.0 PLAY"), 0);
+    EXPECT_EQ(gp()->currentfrm, 7);
     EXPECT_STREQ(rs()->fileName, "noname007.pic");
     EXPECT_EQ(gp()->flags & GP_NUMBERED_NAMES, 0u);
     EXPECT_DOUBLE_EQ(gp()->endtime, 1.0);
