@@ -173,6 +173,36 @@ TEST_F(CreateWords, LineTakesParamsBetweenExtrasAndPoints)
     EXPECT_EQ(d->extra, nullptr);
 }
 
+TEST_F(CreateWords, LineAndTrisetTakeTheirExtrasDeepest)
+{
+    std::string extras;
+    for (int k = 0; k < 3; ++k)
+        extras += Vec(10 + k) + Vec(20 + k) + Vec(30 + k) + Vec(40 + k) + " " + std::to_string(k) + ".5 " +
+                  std::to_string(k);
+    // extras, params, points, count degree flags (0x30: both arrays)
+    ObjectNode *line = Obj(extras + " 0.0 0.5 1.0" + Vec(0) + Vec(1) + Vec(2) + " 3 1 48" + HeadText("l") + "C_LINE");
+    ASSERT_NE(line, nullptr) << out;
+    auto *d = static_cast<LineDsc *>(line->prim->dsc);
+    ASSERT_EQ(d->count, 3);
+    ExpectVec(d->points[2], 2, "line point 2");
+    EXPECT_DOUBLE_EQ(d->params[1], 0.5);
+    ASSERT_NE(d->extra, nullptr);
+    ExpectVec(d->extra[0].vecA, 10, "line extra 0");
+    EXPECT_EQ(d->extra[2].mode, 2);
+
+    // extras, points, npoints, triangles, ntri, normal mode, flags 0x20
+    ObjectNode *tris = Obj("3 VNVERSION 2 VNREVISION" + extras + Vec(0) + Vec(1) + Vec(2) +
+                           " 3 0 1 2 1 2 3 4 9 1 0 32" + HeadText("t") + "C_TRISET");
+    ASSERT_NE(tris, nullptr) << out;
+    auto *t = static_cast<TrisetDsc *>(tris->prim->dsc);
+    ASSERT_NE(t->extra, nullptr);
+    ExpectVec(t->extra[1].vecB, 21, "triset extra 1");
+    EXPECT_DOUBLE_EQ(t->extra[2].value, 2.5);
+    ExpectVec(t->points[0], 0, "triset point 0");
+    EXPECT_EQ(t->tris[0].word, 9);
+    EXPECT_EQ(VnlItemCount(ctx), 0);
+}
+
 TEST_F(CreateWords, GroupTakesIndexZeroNearestTheTop)
 {
     ObjectNode *node = Obj(" 7 5 3 3" + HeadText("g") + "C_GROUP");
