@@ -73,9 +73,12 @@ const CatalogueEntry kCatalogueEntries[] = {
     {2144, "Cannot add the tags"},
     {2148, "Broken tag list"},
     // Animation evaluation faults (2154 to 2168).
+    // MTH_DELETE of a method that MTH_CREATE did not make.
+    {2152, "Not a method made by MTH_CREATE"},
     {2154, "Reference object of the wrong type"},
     {2156, "Object %s cannot be evaluated"},
     {2158, "Reference object missing"},
+    {2160, "Frame count %d is below 1"},
     {2162, "Formula failed"},
     {2164, "VNL text failed"},
     {2166, "Morph objects or keys do not match"},

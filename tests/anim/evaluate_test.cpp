@@ -5,6 +5,7 @@
 #include "anim/gp_error.h"
 #include "anim/gp_helpers.h"
 #include "core/error.h"
+#include "model/object_stream.h"
 #include "tests/anim/anim_fixture.h"
 
 #include <algorithm>
@@ -67,6 +68,19 @@ TEST_F(Evaluation, OneWalkPerEvaluationWithTheFrameVariablesOfTheTime)
     ASSERT_EQ(GpEvaluateAt(0.25), 1);
     EXPECT_EQ(Calls(), 2);
     EXPECT_DOUBLE_EQ(LocalTime(1), 0.25);
+}
+
+TEST_F(Evaluation, ANodeBoundByTheMethodsNameRunsIt)
+{
+    ObjectNode *level = AddNode(root, 0, "level");
+    ObjectNode *bound = AddNode(level, 0, "bound");
+    SetText(bound, kTagSmth, "COUNTER");
+    ASSERT_EQ(ObjBindMethod(bound), counter->id);
+    EXPECT_EQ(bound->tool, counter->id);
+    ASSERT_EQ(GpEvaluateAt(0.5), 1);
+    EXPECT_EQ(Calls(), 2);
+    EXPECT_EQ(Integer("lastO1 FETCH"), reinterpret_cast<int64_t>(bound));
+    EXPECT_EQ(Integer("lastO2 FETCH"), reinterpret_cast<int64_t>(level));
 }
 
 TEST_F(Evaluation, MotionBlurWalksFourTimesTheSamplesAcrossTheFrameStretch)
