@@ -4,9 +4,16 @@
 #include "platform/vorn/catalogue.h"
 
 const CatalogueEntry kCatalogueEntries[] = {
+    // The scene could not be brought to the time of RENDER (the animation
+    // has reported why).
+    {0, "Animation failed"},
+    // The same for a frame of PLAY.
+    {2, "Animation failed while playing"},
     // Usage, formatted with the program's first command-line word.
     {14, "Usage: %s [-R ds,rs,cf,dict,str] [-m bytes] [-c text] [-i] [-w view]\n"
          "       [-r file] [-p file] [-l file] [file ...]"},
+    // PLAY's status line for each frame.
+    {34, "Frame %d"},
     // Progress caption while a picture is set up.
     {36, "Preparing picture"},
     // Caption of the error requester.
@@ -114,6 +121,8 @@ const CatalogueEntry kCatalogueEntries[] = {
     {2276, "Cannot create the root class"},
     // Progress text once the render records are built, with their count.
     {2278, "%d render records"},
+    // RSPEC refuses a value out of its field's range.
+    {2280, "Value of %s out of range"},
     // Caption and question asked before an incomplete picture file is
     // deleted.
     {11800, "Incomplete picture"},
