@@ -10,7 +10,9 @@
 #include "model/material.h"
 #include "model/object_tree.h"
 #include "model/render_settings.h"
+#include "pictures/field_interlacer.h"
 #include "pictures/post_processor_list.h"
+#include "pictures/ren_out.h"
 #include "stand/engine_globals.h"
 #include "stand/frame_pictures.h"
 #include "stand/progress.h"
@@ -79,6 +81,10 @@ int OutputClassForFormat(RenderSettings *s)
         s->windowY = 0;
         s->windowW = s->width;
         s->windowH = s->height;
+    } else {
+        // A format that writes no file still needs an output that takes
+        // every row: a plain RenOut accepts and discards the picture.
+        id = RENOUT_CLASS_ID;
     }
     s->outputClass = id;
     return id;
@@ -131,6 +137,9 @@ int RenderOnePicture()
             }
         }
     }
+    // A picture that was made may complete a field pair to merge.
+    if (result)
+        result = InterlaceFields(s);
     ObjFreeList(scene);
     if (s->filterCopies.head)
         FreePostProcessorList(&s->filterCopies);
