@@ -19,4 +19,10 @@ int RegisterForegroundBlendClass();
 int RegisterPcx8Class();
 int RegisterBmp8Class();
 
+struct ForegroundBuffer;
+struct RenOutPixel;
+// Blends row y of a foreground layer into a row of the layer's width;
+// rows outside the layer, and an empty layer, leave the row alone.
+void ForegroundBlendRow(const ForegroundBuffer &layer, int32_t y, RenOutPixel *row);
+
 #endif
