@@ -1,4 +1,5 @@
-// Class Render (id 150, superclass Root): one picture being made.
+// Class Render (id 150, superclass Root): one picture being made. Its
+// instance data is the RenderContext.
 #ifndef VORN_REN_SETUP_RENDER_CLASS_H
 #define VORN_REN_SETUP_RENDER_CLASS_H
 

@@ -78,7 +78,9 @@ TEST_F(ClassSystem, StartUpFailuresAreReported)
 
 TEST_F(ClassSystem, RootInstancesCarryTheirClassIdAndGoBackWithTheirSize)
 {
-    for (unsigned id : {0u, 150u, 152u, 160u, 28u}) {
+    // Render (150) builds a whole render on creation and needs its tags, so
+    // a plain Root subclass without creation work stands in for it here.
+    for (unsigned id : {0u, 153u, 152u, 160u, 28u}) {
         auto *node = static_cast<VnNode *>(VnObjCreate(id, nullptr));
         ASSERT_NE(node, nullptr) << id;
         EXPECT_EQ(node->type, id);

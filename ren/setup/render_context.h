@@ -1,0 +1,284 @@
+// RenderContext: the instance data of class Render and the one record that
+// holds everything the picture loops need for one picture (also made alone
+// as a ray-query or point-inside context). The set-up fills it from a copy
+// of the render settings and the scene copy moved into render space; the
+// tracer's own working fields are reserved here and written only by it.
+// The records that hang from it (render nodes, lights, outlines, masks,
+// inside tests) have their own headers.
+#ifndef VORN_REN_SETUP_RENDER_CONTEXT_H
+#define VORN_REN_SETUP_RENDER_CONTEXT_H
+
+#include "core/vector.h"
+#include "model/render_settings.h"
+#include "pictures/ren_out.h"
+#include "platform/vorn/vorn.h"
+#include "ren/setup/render_memory.h"
+#include "vnl/expr_eval.h"
+
+#include <cstdint>
+
+struct VnlContext;
+struct ProgressRecord;
+struct RenderNode;
+struct RenderRecord;
+struct RenderItem;
+struct BoundSphere;
+struct LightRecord;
+struct GroupNode;
+struct CoverageMask;
+struct OutputTagRecord;
+struct MediumCell;
+struct Picture;
+struct RenderContext;
+
+// Render modes of the settings and of the context's copy.
+enum : int16_t {
+    RENDER_GREY = 0,
+    RENDER_SHADED_SIMPLE = 1,
+    RENDER_SHADED = 2,
+    RENDER_LIGHTS = 3,
+    RENDER_LIGHTS_SHADOWS = 4,
+    RENDER_OUTLINES = 5,
+    RENDER_QUERY = 6,
+};
+
+// Result codes of the render steps and the picture loops.
+enum : int {
+    RENDER_DONE = 0,
+    RENDER_ABORTED = 1,
+    RENDER_REFUSED = 2,
+    RENDER_NO_MEMORY = 3,
+};
+
+// The class and creation tags of Render.
+enum : unsigned { RENDER_CLASS_ID = 150 };
+enum : uint32_t {
+    RENDER_TAG_RESULT = 3,
+    RENDER_TAG_SCENE = 720,
+    RENDER_TAG_HOST = 721,
+    RENDER_TAG_SETTINGS = 722,
+};
+
+struct RayState {
+    V3 direction;  // unit
+};
+
+struct HitRecord {
+    double distance;
+    V3 point;
+    double cosine;       // between the normal and the ray
+    int32_t side;
+    int32_t rootCode;
+    double discriminant;
+    int32_t triangle;
+    double u, v;
+    V3 tangentU, tangentV;
+};
+
+// One outlined-item bucket of the sorted chain (40 to 79 items).
+struct ItemBucket {
+    ItemBucket *next;
+    RenderItem *first;
+    uint16_t count;
+};
+
+// The layer every pixel of the foreground blend starts from.
+struct ForegroundBuffer {
+    uint32_t *pixels;
+    int32_t width, height;
+};
+
+// Per-light summary for the outputs (filled by the set-up sequence).
+struct LightSummary {
+    V3 position;
+    uint32_t colour[4];
+    uint8_t mode;
+};
+
+using AcceptHitFn = int (*)(RenderContext *context, RenderRecord *record);
+using ShadowTestFn = int (*)(RenderContext *context);
+using ContextFn = int (*)(RenderContext *context);
+
+struct RenderContext {
+    // 1 the instance header of class Root
+    VnNode header;
+    // 2, 3, 4 the active ray, the normal at the best hit, the best hit
+    RayState ray;
+    V3 normal;
+    HitRecord *bestHit;
+    // 5 shader-variable cells in the shader interpreter's data space
+    double *varX, *varY, *varZ, *varR, *varS, *varA, *varB, *varBx, *varBy;
+    double *varSz, *varT;
+    double *varBr, *varTr, *varSp, *varSb, *varTu, *varTs, *varGb, *varGs, *varRi, *varBh;
+    intptr_t *varRed, *varGreen, *varBlue;
+    // 6 mapping and material working values, background colour (loops)
+    void *activeMapping;
+    double footprint;
+    uint32_t objectColour;
+    uint32_t backgroundColour;
+    int16_t backgroundValue[2];
+    // 7 two constants kept for the outputs
+    int16_t constant3, constant30;
+    // 8 time and frame number of the picture
+    double time;
+    double frameNumber;
+    // 9 more shader-variable cells
+    double *varRelx, *varRely, *varRelz;
+    // 10 camera block
+    V3 worldEye;
+    V3 worldU0, worldD0;
+    V3 eye;
+    V3 axisU;
+    V3 viewDir;
+    double aimDistance;
+    double focal;
+    // 11 light summary
+    int32_t lightCount;
+    LightSummary *lightSummary;
+    // 12 the geometry as it stood after the main output attached
+    RenOutGeometry mainGeometry;
+    // 13, 14
+    ForegroundBuffer *foreground;
+    int32_t requestedTagCount;
+    OutputTagRecord *outputTags;
+    // 15 world eye again and the render-space-to-world frame
+    V3 worldEye2;
+    V3 toWorld[3];
+    // 16
+    double secondsPerFrame;
+    // 17 shader interpreter and the state of the material formulas
+    VnlContext *shader;
+    ExprState formulas;
+    VnlContext *shader2;
+    V3 materialWork[4];
+    // 18 the copy of the settings (up to, not including, the progress record)
+    RenderSettings settings;
+    // 19, 20, 21
+    void *hostWindow;
+    V3 parallelOrigin;
+    double x0, y0, dx, dy;
+    // 22 render tree
+    RenderNode *tree;
+    RenderNode *visible;
+    // 23 record and item lists
+    RenderRecord *boundedRecords;
+    RenderRecord *unboundedRecords;
+    BoundSphere *sphereRoot;
+    RenderItem *outlinedItems;
+    RenderItem *plainItems;
+    LightRecord *lights;
+    double lightScale;
+    // 24 primary-ray hierarchy and the coarse grid
+    GroupNode *groupRoot;
+    int32_t maskCount;
+    int16_t bandHeight;
+    int16_t bandBook[2];
+    int16_t shiftX, shiftY;
+    int16_t gridW, gridH;
+    double gridOffsetX, gridOffsetY;
+    V3 gridAxisX, gridAxisY;
+    // 25 work arrays of the outline builder and the view pyramid
+    V3 *workPoints;
+    int32_t *workX, *workY, *hullX, *hullY, *hullIndex;
+    V3 frustum[4];  // inward normals: left, top, right, bottom
+    int32_t workCapacity;
+    // 26
+    uint16_t fanOut;
+    uint8_t coverageByte;
+    int32_t recordCount;      // records met by rays from a point
+    int32_t recordEstimate;   // records expected, counted by the preparation
+    int32_t sphereTree;
+    int16_t aaThreshold;
+    int32_t sectorCount;
+    double sectorHalf;
+    BoundSphere *casterSpheres;
+    void *unboundedCasters;
+    uint8_t *edgeWeights;
+    uint32_t *upperSamples;   // w + 1 values, addressed from -1
+    CoverageMask *bandMask;
+    int32_t maskBytesPerBand;
+    // 27 shading slots and light state (tracer)
+    ContextFn lightShading;
+    uint32_t lightColour[4];
+    LightRecord *activeLight;
+    RenderRecord *hitRecord;
+    double lightDistance;
+    // 28
+    double lightLevel;
+    // 29
+    AcceptHitFn acceptHit;
+    void *intersectSlot;
+    // 30 the three arenas
+    RenderPool mainPool;
+    RenderPool scratchPool;
+    RenderPool nodePool;
+    // 31 hit records
+    HitRecord *scratchHit;
+    HitRecord hits[2];  // scratch, then best
+    // 32
+    ItemBucket firstBucket;
+    // 33 loop fields
+    MediumCell *mediumCells;
+    V3 parallelStep[2];
+    int16_t visibleBounds[4];
+    MediumCell *mediumFree;
+    int16_t reflectLimit;
+    V3 *secondaryOrigin;
+    VnList materialInstances;
+    // 34 background and environment
+    Picture *background;
+    Picture *environment;
+    double backgroundScale[4];
+    double environmentScale[2];
+    double gradientStart, gradientStep;
+    // 35, 36
+    V3 parallelRotation[3];
+    uint8_t gradientOn, background2On;
+    // 37
+    double mediumInvPlus1;
+    int16_t jitter;
+    ContextFn pixelSampler;
+    ProgressRecord *progress;
+    ShadowTestFn shadowTest;
+    RenOutPixel *outlineRows[2];
+    int16_t outlineFlag;
+    int16_t outlineMargin;    // max(sx, sy) + 1
+    int16_t meshPresent;
+    int32_t largeTrisetCount;
+    void *largeTrisets;
+    double mediumInv;
+    double patchStep;
+    int32_t aaGridCount;
+    // 38 unscaled picture axes
+    V3 pictureX0, pictureY0;
+    // 39 the pixel being traced and its picture-plane position (loops)
+    int32_t pixelX, pixelY;
+    double screenX, screenY;
+    VnList *filterList;
+    void *scaler;
+    void *row;
+    void *depthOfField;
+    // 40 the geometry the outputs edit; its chainHead heads the output chain
+    RenOutGeometry geometry;
+    // 41
+    void *foregroundBlend;
+    // 42 render-space picture axes for the loops
+    V3 loopAxisX, loopAxisY;
+    V3 loopAxisU0, loopAxisD0;
+    // 43
+    int32_t centreX, centreY;
+    // 44
+    int16_t outputsOpened;
+    uint32_t *requestedIds;
+};
+
+constexpr int kRequestedIdRoom = 100;
+
+// Sets each arena to the empty state in which the first request takes a
+// new block.
+void ResetRenderPools(RenderContext *context);
+// Gives back the coverage masks, the material instances and the three
+// arenas.
+void FreeRenderPools(RenderContext *context);
+
+#endif
