@@ -1,7 +1,8 @@
 // The animation kernel's context: the animation settings (in the order and
 // widths of the project chunk that stores them), the list of animation
 // methods, the main VNL interpreter and the addresses of the VNL variables
-// shared with the methods.
+// shared with the methods; and the kernel's entry points: evaluating the
+// scene at a time and stepping from frame to frame.
 #ifndef VORN_ANIM_GP_CONTEXT_H
 #define VORN_ANIM_GP_CONTEXT_H
 
@@ -86,5 +87,25 @@ MethodEntry *GpFindMethodByName(const char *name);
 // Copies the name of method `id` (at most 15 characters) into the buffer;
 // 0 with the buffer untouched when no method has that id.
 int GpMethodNameOfId(char *buffer, int id);
+
+// The context of the run (null before GpInit and after GpFree).
+GpContext *GpCurrent();
+
+// ---- evaluation and frame steps (gp_evaluate.cpp, gp_frames.cpp) ----------
+
+// Evaluates the whole scene at normalised time t; 1, or 0 on failure.
+int GpEvaluateAt(double t);
+// One evaluation of the tree below `root` at time t: one walk, or 4 x samples
+// walks at sub-frame times with the merged motion-blur copy under motion blur.
+int GpEvaluateFrame(ObjectNode *root, ObjectNode *first, double t);
+// Steps the time to the next or the previous frame and evaluates there; 0
+// without evaluating at the end of the animation, or when the frame count
+// is below 1 (reported).
+int GpNextFrame();
+int GpPrevFrame();
+// Refreshes T, Res, Frm, Smp, Sec and rnd; always 1.
+int GpSetFrameVariables();
+// The frame number of time t under the current frame count.
+int GpFrameNumber(double t);
 
 #endif

@@ -3,6 +3,7 @@
 // readers and the creation words use.
 #include "anim/gp_context.h"
 
+#include "anim/gp_motion.h"
 #include "core/error.h"
 #include "stand/checked_alloc.h"
 #include "stand/engine_globals.h"
@@ -33,6 +34,8 @@ const BuiltinMethod kBuiltinMethods[kGpBuiltinMethods] = {
 GpContext *Gp() { return g_vorn ? g_vorn->gp : nullptr; }
 
 }  // namespace
+
+GpContext *GpCurrent() { return Gp(); }
 
 int GpInit()
 {
@@ -75,8 +78,8 @@ void GpFree()
     GpContext *gp = Gp();
     if (!gp)
         return;
-    // The motion-blur copy is made only by the evaluation, which does not
-    // run yet, so there is none to free here.
+    MotionFree(gp->motionCopy);
+    gp->motionCopy = nullptr;
     while (VnNode *n = VnRemTail(&gp->methods)) {
         auto *e = reinterpret_cast<MethodEntry *>(n);
         if (e->kind == 2)

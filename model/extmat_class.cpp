@@ -7,6 +7,7 @@
 #include "model/class_system.h"
 #include "model/material_instance.h"
 #include "model/material_parts.h"
+#include "model/material_stack.h"
 #include "model/message_id.h"
 #include "stand/checked_alloc.h"
 
@@ -95,6 +96,8 @@ intptr_t ExtMatDispatch(ClassRecord *cls, void *object, uint32_t message, intptr
         if (request && ExtMatSetPage(m, request->index, request->value))
             return reinterpret_cast<intptr_t>(m);
         break;
+    case MSG_FROM_STACK:
+        return ExtMatFromStack(m, reinterpret_cast<VnlContext *>(argument));
     case MSG_DEFAULTS: {
         intptr_t result = VnInherit(cls, object, message, argument);
         FreeTags(m);

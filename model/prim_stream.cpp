@@ -361,8 +361,12 @@ int PrimSkipExtra(ObjectNode *node, FILE *stream)
 int PrimRead(ObjectNode *node, FILE *stream)
 {
     const unsigned type = node->type;
-    if (type == 1 || type == 2 || type == 38)
+    if (type == 1 || type == 2 || type == 3 || type == 38)
         return 1;
+    // A level of type 0 is an instance of the root class, whose data is the
+    // class-object header alone: it is read here, as the writer put it down.
+    if (type == 0)
+        return ReadObjectHeader(stream) >= 0 ? 1 : 0;
     if (type == 28)
         return PrimSkipExtra(node, stream);
     const bool layout = (type >= 10 && type <= 24) || type == 26 || type == 27 || type == 29 ||
@@ -411,7 +415,8 @@ int PrimWriteExtra(FILE *, ObjectNode *)
 int PrimWrite(FILE *f, ObjectNode *node)
 {
     const unsigned type = node->type;
-    if (type == 1 || type == 2 || type == 38 || type == 28)
+    // Level type 3 has no class and no data of its own.
+    if (type == 1 || type == 2 || type == 3 || type == 38 || type == 28)
         return 1;
     const bool layout = (type >= 10 && type <= 24) || type == 26 || type == 27 || type == 29 ||
                         (type >= 33 && type <= 37);

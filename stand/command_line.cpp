@@ -8,6 +8,7 @@
 #include "stand/engine_globals.h"
 #include "stand/exit_engine.h"
 #include "stand/file_queue.h"
+#include "stand/render_picture.h"
 #include "stand/stdin_mode.h"
 #include "vnl/vnl.h"
 #include "vnl/vnl_sizes.h"
@@ -97,6 +98,7 @@ int CommandLineFirstPass(const CommandWords &words)
 void CommandLineSecondPass(const CommandWords &words)
 {
     for (size_t i = 1; i < words.size(); ++i) {
+        ClearRenderAbort();
         uint32_t code = OptionCode(words[i]);
         if (code == OptionOf('R') || code == OptionOf('m')) {
             ++i;

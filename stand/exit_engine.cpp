@@ -11,6 +11,7 @@
 #include "model/render_settings.h"
 #include "pictures/post_processor_list.h"
 #include "stand/engine_globals.h"
+#include "stand/scene_view.h"
 #include "vnl/vnl.h"
 
 #include "platform/vorn/vorn.h"
@@ -43,7 +44,8 @@ void ReleaseEngine()
     if (!vorn)
         return;
     FreeSettingsObjects(vorn->renderSettings);
-    DeleteMaterials();
+    // A scene that -c texts or a LOAD entry left goes with its materials.
+    SceneClear();
     if (vorn->gp) {
         VnlFree(vorn->gp->interpreter);
         vorn->gp->interpreter = nullptr;

@@ -10,6 +10,8 @@
 #include "stand/file_queue.h"
 #include "stand/main_window.h"
 #include "stand/queue_text.h"
+#include "stand/render_picture.h"
+#include "stand/scene_view.h"
 #include "stand/status_display.h"
 #include "vnl/string_literal.h"
 
@@ -77,6 +79,7 @@ bool QueueEntryText(const char *path, int action, int kind, std::string *text)
 
 int ProcessQueueEntry(const char *path, int action)
 {
+    ClearRenderAbort();
     int kind = ProjectFileKind(path);
     if (kind != FILE_VNL && kind != FILE_PROJECT)
         return 0;
@@ -98,5 +101,9 @@ int ProcessQueueEntry(const char *path, int action)
         }
         return 0;
     }
+    // A loaded scene stays for the entries that follow; any other action
+    // is done with it.
+    if (action != ACTION_LOAD)
+        SceneClear();
     return 1;
 }

@@ -3,6 +3,7 @@
 // to ExprEvaluate, which reports it once. Names are case-sensitive; VNL
 // variables and constants are found in the state's interpreter.
 #include "vnl/expr_eval.h"
+#include "vnl/expr_fields.h"
 
 #include "core/engine_rand.h"
 #include "core/error.h"
@@ -167,6 +168,8 @@ void Scan(ExprState *s)
                 Fail(kNoClose);
             }
             SetToken(s, q + 1, static_cast<size_t>(close - q - 1), kFieldRef);
+            // The accessors tell "attr" (code 1) from "data" (code 0).
+            s->code = name == "attr" ? 1 : 0;
             s->cursor = close + 1;
         }
         return;
@@ -364,7 +367,8 @@ double Primary(ExprState *s)
         ExprFieldValue field;
         if (!ExprFieldRef(s, s->token, &field))
             Fail(kBadField);
-        Fail(kBadField);
+        value = ExprFieldRead(field);
+        break;
     }
     case kNumber:
         value = std::strtod(s->token, nullptr);
@@ -550,16 +554,21 @@ double Assignment(ExprState *s)
         Fail(kNotAssignable);
     int kind = s->kind;
     std::string name = s->token;
-    if (kind == kFieldRef) {
-        ExprFieldValue field;
-        if (!ExprFieldRef(s, s->token, &field))
-            Fail(kBadField);
-        Fail(kBadField);  // the field tables come with the scene words
-    }
+    ExprFieldValue field{};
+    if (kind == kFieldRef && !ExprFieldRef(s, s->token, &field))
+        Fail(kBadField);
     Scan(s);  // the operator
     char op = s->token[0];
     Scan(s);
     double right = Assignment(s);
+    if (kind == kFieldRef) {
+        if (field.kind == FIELD_DOUBLE)
+            return ExprFieldWrite(field, 0, CombineFloat(op, ExprFieldRead(field), right));
+        if (field.kind == FIELD_TEXT)
+            return ExprFieldRead(field);
+        int64_t stored = static_cast<int64_t>(ExprFieldRead(field));
+        return ExprFieldWrite(field, CombineInt(op, stored, TruncateToInt(right)), 0.0);
+    }
     if (kind == kIntVariable) {
         auto *cell = static_cast<int64_t *>(VnlExprFindInt(s, name.c_str(), 0));
         if (!cell)
@@ -614,18 +623,6 @@ int ExprEvaluate(ExprState *s, const char *text, double *value)
         s->error = f.code;
     }
     Report(s);
-    return 0;
-}
-
-int ExprFieldRef(ExprState *, const char *reference, ExprFieldValue *out)
-{
-    out->kind = 0;
-    out->address = nullptr;
-    if (!std::strstr(reference, "->"))
-        return 0;
-    // The records behind the reference (materials, scene objects, the
-    // animation settings) are reached through the field tables of the
-    // scene words, which are not part of the interpreter yet.
     return 0;
 }
 

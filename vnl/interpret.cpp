@@ -282,12 +282,25 @@ void VnlQuit(VnlContext *c)
         throw VnlUnwind{VnlUnwind::Quit};
 }
 
+void VnlReport(VnlContext *c, int number, ...)
+{
+    va_list args;
+    va_start(args, number);
+    ShowErrorText(c, number, args);
+    va_end(args);
+}
+
+int VnlIsWord(VnlContext *c, VnlCell xt)
+{
+    for (VnlWordHeader *h = c->latest; h; h = h->link)
+        if (VnlXtOf(h) == xt)
+            return *reinterpret_cast<VnlHandler *>(xt) != nullptr;
+    return 0;
+}
+
 void VnlExecute(VnlContext *c, VnlCell xt)
 {
-    bool known = false;
-    for (VnlWordHeader *h = c->latest; h && !known; h = h->link)
-        known = VnlXtOf(h) == xt;
-    if (!known || !*reinterpret_cast<VnlHandler *>(xt)) {
+    if (!VnlIsWord(c, xt)) {
         VnlError(c, 2114);
         return;
     }

@@ -122,6 +122,18 @@ VnlToken *TakeHead(VnlContext *c, int quiet)
     return reinterpret_cast<VnlToken *>(head);
 }
 
+// A plain token that begins like a number: a digit, or a sign or point
+// before one.
+bool StartsNumber(const char *p)
+{
+    auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
+    if (*p == '-' || *p == '+')
+        ++p;
+    if (*p == '.')
+        ++p;
+    return digit(*p);
+}
+
 }  // namespace
 
 void VnlTokenize(VnlContext *c, const char *text, int expansion)
@@ -149,7 +161,7 @@ void VnlTokenize(VnlContext *c, const char *text, int expansion)
                 break;
         }
         token.clear();
-        size_t limit = isString ? kVnlStringLength : kVnlNameLength;
+        size_t limit = isString ? kVnlStringLength : StartsNumber(p) ? kVnlNumberLength : kVnlNameLength;
         while (*p) {
             char ch = *p;
             if (ch == '\'') {

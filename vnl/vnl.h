@@ -32,6 +32,9 @@ static_assert(sizeof(VnlWordHeader) == 4 * sizeof(VnlCell));
 
 constexpr int kVnlHeaderCells = 4;          // flag and name 2, link, code field
 constexpr int kVnlNameLength = 14;
+// Numbers keep more characters than names: texts carry 64-bit addresses as
+// decimal numbers (tool-window events, execution tokens).
+constexpr int kVnlNumberLength = 24;
 constexpr int kVnlStringLength = 4095;      // string tokens are cut here
 constexpr int kVnlImmediate = 0x40;
 
@@ -220,12 +223,17 @@ int VnlNextToken(VnlContext *ctx, VnlClassified *token, int quiet);
 int VnlNextName(VnlContext *ctx, char *name, size_t size, int quiet);
 // Runs an execution token (EXECUTE's work).
 void VnlExecute(VnlContext *ctx, VnlCell xt);
+// 1 when the token is the execution token of a word of the dictionary.
+int VnlIsWord(VnlContext *ctx, VnlCell xt);
 
 // ---- errors (interpret.cpp) ----------------------------------------------
 // Reports catalogue message `number` and aborts; returns only when no
 // VnlInterpret runs on the context.
 void VnlError(VnlContext *ctx, int number, ...);
 void VnlAbort(VnlContext *ctx);
+// Shows catalogue message `number` as VnlError does, but neither unwinds
+// nor stops any run: for reports made after a text has ended.
+void VnlReport(VnlContext *ctx, int number, ...);
 // QUIT: unwinds to the innermost running VnlInterpret or LOAD.
 void VnlQuit(VnlContext *ctx);
 

@@ -207,6 +207,70 @@ VNL_WORD(VnlEvalWord);
 VNL_WORD(VnlErrorWord);
 VNL_WORD(VnlErrInstallWord);
 VNL_WORD(VnlErrRemoveWord);
+// words_create.cpp
+VNL_WORD(VnlCLevelWord);
+VNL_WORD(VnlCRectangleWord);
+VNL_WORD(VnlCCubeWord);
+VNL_WORD(VnlCPyramidWord);
+VNL_WORD(VnlCCutPyramidWord);
+VNL_WORD(VnlCPolygonWord);
+VNL_WORD(VnlCPolyhedronWord);
+VNL_WORD(VnlCPolymidWord);
+VNL_WORD(VnlCCutPolymidWord);
+VNL_WORD(VnlCCylinderWord);
+VNL_WORD(VnlCConeWord);
+VNL_WORD(VnlCCutConeWord);
+VNL_WORD(VnlCEllipseWord);
+VNL_WORD(VnlCEllipsoidWord);
+VNL_WORD(VnlCHyperbolWord);
+VNL_WORD(VnlCEllipsegWord);
+VNL_WORD(VnlCToroidWord);
+VNL_WORD(VnlCMeshWord);
+VNL_WORD(VnlCLineWord);
+VNL_WORD(VnlCViewpointWord);
+VNL_WORD(VnlCAimpointWord);
+VNL_WORD(VnlCOffsetWord);
+VNL_WORD(VnlCCoordsysWord);
+VNL_WORD(VnlCGroupWord);
+VNL_WORD(VnlCTrisetWord);
+VNL_WORD(VnlCLinkWord);
+VNL_WORD(VnlCAttribWord);
+VNL_WORD(VnlVnVersionWord);
+VNL_WORD(VnlVnRevisionWord);
+// words_object.cpp
+VNL_WORD(VnlODeleteWord);
+VNL_WORD(VnlOGetParWord);
+VNL_WORD(VnlOGetRootWord);
+VNL_WORD(VnlOGetPrevWord);
+VNL_WORD(VnlOGetSubWord);
+VNL_WORD(VnlOGetNextWord);
+VNL_WORD(VnlOGetCurrWord);
+VNL_WORD(VnlOScanWord);
+VNL_WORD(VnlOPropWord);
+VNL_WORD(VnlOCurrentWord);
+VNL_WORD(VnlOFindTagWord);
+VNL_WORD(VnlOCreaTagWord);
+VNL_WORD(VnlOFindWildWord);
+VNL_WORD(VnlOFindWord);
+VNL_WORD(VnlOMakeNameWord);
+VNL_WORD(VnlMDuplicateWord);
+// words_material.cpp
+VNL_WORD(VnlMatCreateWord);
+VNL_WORD(VnlMatDeleteWord);
+VNL_WORD(VnlMatFindWord);
+// words_scene.cpp
+VNL_WORD(VnlInheritWord);
+VNL_WORD(VnlForgetWordWord);
+VNL_WORD(VnlFilLoadWord);
+VNL_WORD(VnlRSpecWord);
+VNL_WORD(VnlRenderWord);
+VNL_WORD(VnlPlayWord);
+// words_method.cpp
+VNL_WORD(VnlMthCreateWord);
+VNL_WORD(VnlMthFindWord);
+VNL_WORD(VnlMthDeleteWord);
+// words_aspec.cpp
+VNL_WORD(VnlAspecWord);
 // words_pending.cpp: families whose work comes with later parts
 VNL_WORD(VnlPendingWord);
 

@@ -4,9 +4,16 @@
 #include "platform/vorn/catalogue.h"
 
 const CatalogueEntry kCatalogueEntries[] = {
+    // The scene could not be brought to the time of RENDER (the animation
+    // has reported why).
+    {0, "Animation failed"},
+    // The same for a frame of PLAY.
+    {2, "Animation failed while playing"},
     // Usage, formatted with the program's first command-line word.
     {14, "Usage: %s [-R ds,rs,cf,dict,str] [-m bytes] [-c text] [-i] [-w view]\n"
          "       [-r file] [-p file] [-l file] [file ...]"},
+    // PLAY's status line for each frame.
+    {34, "Frame %d"},
     // Progress caption while a picture is set up.
     {36, "Preparing picture"},
     // Caption of the error requester.
@@ -73,9 +80,12 @@ const CatalogueEntry kCatalogueEntries[] = {
     {2144, "Cannot add the tags"},
     {2148, "Broken tag list"},
     // Animation evaluation faults (2154 to 2168).
+    // MTH_DELETE of a method that MTH_CREATE did not make.
+    {2152, "Not a method made by MTH_CREATE"},
     {2154, "Reference object of the wrong type"},
     {2156, "Object %s cannot be evaluated"},
     {2158, "Reference object missing"},
+    {2160, "Frame count %d is below 1"},
     {2162, "Formula failed"},
     {2164, "VNL text failed"},
     {2166, "Morph objects or keys do not match"},
@@ -111,6 +121,8 @@ const CatalogueEntry kCatalogueEntries[] = {
     {2276, "Cannot create the root class"},
     // Progress text once the render records are built, with their count.
     {2278, "%d render records"},
+    // RSPEC refuses a value out of its field's range.
+    {2280, "Value of %s out of range"},
     // Caption and question asked before an incomplete picture file is
     // deleted.
     {11800, "Incomplete picture"},

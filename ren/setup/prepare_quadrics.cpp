@@ -435,7 +435,10 @@ int PrepareHyperboloid(RenderContext *context, ObjectNode *object, RenderNode *n
     const double lM = VecLength(&M);
     const double c = lM != 0.0 ? h / lM * q : h;
     if (c == 0.0 || q == 0.0 || r == 0.0) {
+        // Nothing to draw: off the screen, so that the CSG resolution does
+        // not take the unset class for a failed outline.
         node->kind = KindByte(NodeKind::Degenerate);
+        node->screenClass = SCREEN_OFF;
         return 1;
     }
     V3 farPoint, nearPoint, farSpan[2], nearSpan[2], farNormal, nearNormal;

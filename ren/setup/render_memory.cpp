@@ -23,7 +23,8 @@ void BudgetFree(RenderContext *context, void *block, size_t n)
     if (!block)
         return;
     VnFree(__FILE__, __LINE__, block, n);
-    context->settings.memoryBudget += static_cast<int32_t>(n);
+    const int64_t budget = int64_t{context->settings.memoryBudget} + static_cast<int64_t>(n);
+    context->settings.memoryBudget = budget > INT32_MAX ? INT32_MAX : static_cast<int32_t>(budget);
 }
 
 void *PoolAlloc(RenderContext *context, RenderPool *pool, size_t n)

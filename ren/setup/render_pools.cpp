@@ -2,6 +2,7 @@
 // creation and the release of everything a render holds in them, together
 // with the coverage masks and the material instances.
 #include "model/material.h"
+#include "ren/setup/coverage_mask.h"
 #include "ren/setup/render_context.h"
 #include "ren/setup/render_tree.h"
 
@@ -14,6 +15,8 @@ void ResetRenderPools(RenderContext *context)
 
 void FreeRenderPools(RenderContext *context)
 {
+    FreeCoverageMask(context);
+    FreeMaskBands(context);
     FreeOutputTags(context);
     FreeMaterialInstances(&context->materialInstances);
     PoolFreeAll(context, &context->mainPool);

@@ -5,6 +5,7 @@
 #include "ren/setup/render_tree.h"
 
 #include "core/tag_list.h"
+#include "model/material_instance.h"
 #include "model/obj_props.h"
 #include "model/object_node.h"
 #include "ren/setup/inside_test.h"
@@ -104,9 +105,21 @@ int MakeNodeFromObject(const Walk &walk, ObjectNode *object, NodeChain *out, uin
 int WalkList(const Walk &walk, ObjectNode *first, NodeChain *out, uint32_t csg, int parentType, uint32_t inherited,
              double time, int fade);
 
-// One object of a sibling list (time is the list's running time).
+// The mapping layers a material-mapping object gives its level: a link
+// stands for the object it refers to, a level for its children in order.
+// Each layer is a mapping record of the tracer's material code, which the
+// render does not have yet, so every object gives an empty chain.
+LayerCell *CollectMappingRecords(RenderContext *, ObjectNode *object)
+{
+    if (!(object->flag & OF_MAPPING))
+        return nullptr;
+    return nullptr;
+}
+
+// One object of a sibling list (time is the list's running time; mapping
+// layers found in the list are put in front of *layers).
 int WalkObject(const Walk &walk, ObjectNode *object, NodeChain *out, uint32_t csg, int parentType,
-               uint32_t inherited, double *time, int fade)
+               uint32_t inherited, double *time, int fade, LayerCell **layers = nullptr)
 {
     RenderContext *context = walk.context;
     if (walk.query) {
@@ -125,8 +138,16 @@ int WalkObject(const Walk &walk, ObjectNode *object, NodeChain *out, uint32_t cs
                 return 0;
         // Material-mapping objects make mapping layers for the nodes of their
         // level once the tracer's mapping records exist; they are no nodes.
-        if (object->flag & OF_MAPPING)
+        if (object->flag & OF_MAPPING) {
+            if (LayerCell *chain = CollectMappingRecords(context, object); chain && layers) {
+                LayerCell *end = chain;
+                while (end->next)
+                    end = end->next;
+                end->next = *layers;
+                *layers = chain;
+            }
             return 1;
+        }
         if (object->flag & OF_HIDDEN)
             return 1;
     }
@@ -172,9 +193,14 @@ int WalkObject(const Walk &walk, ObjectNode *object, NodeChain *out, uint32_t cs
 int WalkList(const Walk &walk, ObjectNode *first, NodeChain *out, uint32_t csg, int parentType, uint32_t inherited,
              double time, int fade)
 {
+    NodeChain list;
+    LayerCell *layers = nullptr;
     for (ObjectNode *object = first; object; object = object->next)
-        if (!WalkObject(walk, object, out, csg, parentType, inherited, &time, fade))
+        if (!WalkObject(walk, object, &list, csg, parentType, inherited, &time, fade, &layers))
             return 0;
+    if (layers)
+        AppendMappingLayers(layers, list.first);
+    out->Append(list.first, list.last);
     return 1;
 }
 
@@ -321,6 +347,11 @@ uint16_t NodeBits(RenderNode *node, uint16_t bits, uint32_t state)
         a->contentBits |= ComputeNodeBits(node->members, down, state);
     } else {
         a->contentBits |= down;
+        // Each layer's mapping record starts with its material instance.
+        for (const LayerCell *cell = node->layers; cell; cell = cell->next)
+            if (cell->mapping)
+                if (const auto *instance = *static_cast<MaterialInstance *const *>(cell->mapping))
+                    a->contentBits |= instance->props.materialFlags;
         const int k = node->kind;
         if (k == 13 || (k >= 15 && k <= 17) || (k >= 29 && k <= 34) || k == 39 ||
             (((k >= 20 && k <= 28) || (k >= 36 && k <= 38)) && (a->flags & OF_SECTOR)))
@@ -330,6 +361,24 @@ uint16_t NodeBits(RenderNode *node, uint16_t bits, uint32_t state)
 }
 
 }  // namespace
+
+void AppendMappingLayers(LayerCell *chain, RenderNode *list)
+{
+    for (RenderNode *node = list; node; node = node->next) {
+        if (node->kind == 1 || node->kind == 2) {
+            AppendMappingLayers(chain, node->members);
+            continue;
+        }
+        if (node->kind < 10)
+            continue;
+        LayerCell **end = &node->layers;
+        bool present = false;
+        for (; *end; end = &(*end)->next)
+            present = present || *end == chain;
+        if (!present)
+            *end = chain;
+    }
+}
 
 RenderNode *NewRenderNode(RenderContext *context, ObjectNode *object)
 {

@@ -40,6 +40,10 @@ int ResolveCsgVisibility(RenderContext *context, RenderNode *list);
 uint16_t ComputeNodeBits(RenderNode *list, uint16_t bits, uint32_t csgState);
 RenderNode *NewRenderNode(RenderContext *context, ObjectNode *object);
 int CopyOutputTags(RenderContext *context, ObjectNode *object);
+// Gives a level's chain of mapping layers to every node of the list: object
+// nodes get it at the end of their layer list unless it is there already;
+// levels pass it to their members instead.
+void AppendMappingLayers(struct LayerCell *chain, RenderNode *list);
 // Frees the owned values of the tag copies (before the arenas go).
 void FreeOutputTags(RenderContext *context);
 

@@ -262,6 +262,31 @@ TEST_F(ObjectStream, TreeOrderChildrenAndSiblings)
     ObjFree(root);
 }
 
+TEST_F(ObjectStream, LevelsOfEveryTypeKeepTheirChildrenThroughAWriteAndARead)
+{
+    // A type-0 level carries the 14-byte class-object header of the root
+    // class; a type-3 level carries nothing.
+    Bytes classHeader;
+    classHeader.i32(0).i32(0).i16(0).i32(0);
+    Bytes b = Header("top", OBJ_HAS_CHILDREN, 2);
+    b.add(Header("zero", OBJ_HAS_CHILDREN | OBJ_HAS_NEXT, 0)).add(classHeader);
+    b.add(Header("p0", OBJ_HAS_PRIM, 33).add(PrimHeader()).add(Body(33)));
+    b.add(Header("three", OBJ_HAS_CHILDREN, 3));
+    b.add(Header("p3", OBJ_HAS_PRIM, 33).add(PrimHeader()).add(Body(33)));
+    ObjectNode *root = ReadTree(b);
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(root->child, nullptr);
+    EXPECT_STREQ(root->child->name, "zero");
+    ASSERT_NE(root->child->child, nullptr);
+    EXPECT_STREQ(root->child->child->name, "p0");
+    ASSERT_NE(root->child->next, nullptr);
+    EXPECT_STREQ(root->child->next->name, "three");
+    ASSERT_NE(root->child->next->child, nullptr);
+    EXPECT_STREQ(root->child->next->child->name, "p3");
+    EXPECT_EQ(WriteTree(root), b.data);
+    ObjFree(root);
+}
+
 TEST_F(ObjectStream, DamagedStreamsFailAndLeaveAPartialTreeToFree)
 {
     Bytes twoGood = Header("root", OBJ_HAS_CHILDREN, 2);

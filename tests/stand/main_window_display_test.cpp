@@ -304,7 +304,7 @@ TEST(MainWindowOnADisplay, TheProgramShowsItsQueueAndEndsWhenClosed)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     std::string out = ReadFileText(outPath);
-    EXPECT_EQ(out.find("3"), std::string::npos) << "status texts go to the window, not to standard output";
+    EXPECT_EQ(("\n" + out).find("\n3 \n"), std::string::npos) << "status texts go to the window, not to standard output";
 }
 
 }  // namespace

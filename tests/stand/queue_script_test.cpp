@@ -16,6 +16,13 @@
 
 namespace {
 
+// Whether the program printed this line; paths in the output may hold any
+// digits, so a bare number is never searched for as a substring.
+bool PrintedLine(const std::string &out, const std::string &line)
+{
+    return ("\n" + out).find("\n" + line + "\n") != std::string::npos;
+}
+
 std::string Stem(int number)
 {
     std::string text = CatalogueText(number);
@@ -28,8 +35,8 @@ TEST(QueuedScript, LoadsAndEndsWithStatus0)
     dir.write("ok.vnl", "1 2 + .\n( second line ) 10 4 - .\n");
     ProgramRun run = RunProgram({"-l", dir.file("ok.vnl")});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("3"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("6"), std::string::npos) << run.out;
+    EXPECT_TRUE(PrintedLine(run.out, "3 ")) << run.out;
+    EXPECT_TRUE(PrintedLine(run.out, "6 ")) << run.out;
     EXPECT_EQ(run.err, "");
 }
 
@@ -44,7 +51,7 @@ TEST(QueuedScript, AFailingScriptShowsItsErrorTwiceAndEndsWithStatus7)
     EXPECT_NE(run.out.find(where), std::string::npos) << run.out;
     EXPECT_NE(run.err.find(where), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("NOSUCHWORD"), std::string::npos) << run.err;
-    EXPECT_EQ(run.out.find("77"), std::string::npos) << run.out;
+    EXPECT_FALSE(PrintedLine(run.out, "77 ")) << run.out;
 }
 
 TEST(QueuedScript, ANameHoldingQuotesBlanksAndLineEndsIsLoadedAsThatFile)
@@ -56,9 +63,9 @@ TEST(QueuedScript, ANameHoldingQuotesBlanksAndLineEndsIsLoadedAsThatFile)
     dir.write("y.vnl", "( a decoy ) 99 .\n");
     ProgramRun run = RunProgram({"-l", dir.file(name)}, "", dir.path());
     EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find("42"), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("3"), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("99"), std::string::npos) << run.out;
+    EXPECT_TRUE(PrintedLine(run.out, "42 ")) << run.out;
+    EXPECT_FALSE(PrintedLine(run.out, "3 ")) << run.out;
+    EXPECT_FALSE(PrintedLine(run.out, "99 ")) << run.out;
 }
 
 TEST(QueuedScript, ABareNameIsQueuedForRenderingWhichNeedsAScene)
@@ -66,7 +73,7 @@ TEST(QueuedScript, ABareNameIsQueuedForRenderingWhichNeedsAScene)
     TempDir dir;
     dir.write("s.vnl", "( loads, then RENDER runs ) 5 .\n");
     ProgramRun run = RunProgram({dir.file("s.vnl")});
-    EXPECT_NE(run.out.find("5"), std::string::npos) << run.out;
+    EXPECT_TRUE(PrintedLine(run.out, "5 ")) << run.out;
     EXPECT_EQ(run.status, 7);
 }
 
@@ -113,9 +120,9 @@ TEST_F(LoadProgress, CancelStopsTheLoadAfterTheCurrentLine)
     QueueFile(dir_.file("long.vnl").c_str(), ACTION_LOAD);
     QueueFile(dir_.file("next.vnl").c_str(), ACTION_LOAD);
     std::string out = RunProcessAll(true);
-    EXPECT_NE(out.find("1"), std::string::npos) << out;
-    EXPECT_EQ(out.find("2"), std::string::npos) << out;
-    EXPECT_EQ(out.find("4"), std::string::npos) << out;
+    EXPECT_TRUE(PrintedLine(out, "1 ")) << out;
+    EXPECT_FALSE(PrintedLine(out, "2 ")) << out;
+    EXPECT_FALSE(PrintedLine(out, "4 ")) << out;
     EXPECT_EQ(QueueCount(MainQueue()), 2);
     EXPECT_FALSE(WinIsEnabled(WinGetControl(MainWindow(), IDC_CANCEL)));
 }

@@ -36,7 +36,10 @@ INSTANTIATE_TEST_SUITE_P(Numbers, Script, ::testing::Values(
     ScriptCase{"-x .", "0 \n"},
     ScriptCase{"1.0 DEPTH . 1 DEPTH .", "1 \n2 \n"},
     ScriptCase{"3 2 -", "", 1, 0, 1},
-    ScriptCase{"12345678901234567 .", "12345678901234 \n"},
+    ScriptCase{"12345678901234567 .", "12345678901234567 \n"},
+    ScriptCase{"140737488355327 .", "140737488355327 \n"},
+    ScriptCase{"-9223372036854775807 .", "-9223372036854775807 \n"},
+    ScriptCase{"123456789012345678901234567 .", "9223372036854775807 \n", 1, 0, -1},
     ScriptCase{"2.9 F>I . -2.9 F>I .", "2 \n-2 \n"}));
 
 INSTANTIATE_TEST_SUITE_P(Stack, Script, ::testing::Values(
@@ -283,8 +286,8 @@ INSTANTIATE_TEST_SUITE_P(Eval, Script, ::testing::Values(
     ScriptCase{"\"1.00000000000000000000000000000000000000000000000001 + 1\" EVAL F.", "2.000000 \n"}));
 
 INSTANTIATE_TEST_SUITE_P(PendingFamilies, Script, ::testing::Values(
-    ScriptCase{"C_CUBE", "", 0, 2060},
-    ScriptCase{"1 2 RENDER 3", "", 0, 2060, 0},
+    ScriptCase{"C_SKELETON", "", 0, 2060},
+    ScriptCase{"1 2 O_DERIV 3", "", 0, 2060, 0},
     ScriptCase{"UI_WINDOW", "", 0, 2060}));
 
 }  // namespace

@@ -177,6 +177,23 @@ TEST_F(InsideTests, CutsOfTwoHalfPlanesGroupAndInvertForWideSectors)
     EXPECT_EQ(KindOf(half), InsideTestKind::HalfSpace);
 }
 
+TEST_F(InsideTests, SplineOutlinesAreBezierChainsOrPolygonsInThePreview)
+{
+    const V3 ring[4] = {{0, 0, 5}, {2, 0, 5}, {2, 2, 5}, {0, 2, 5}};
+    const V3 axis{0, 0, 1};
+    ctx()->settings.patchQuality = 1;
+    InsideTest *curve = InsideTestCurvePrism(ctx(), ring, 4, &axis);
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(KindOf(curve), InsideTestKind::CurvePrism);
+    EXPECT_EQ(curve->count, 3) << "level 4 less one";
+    EXPECT_EQ(static_cast<InsideCurvePrism *>(curve->payload)->count, 12);
+    ctx()->settings.renderMode = RENDER_GREY;
+    InsideTest *polygon = InsideTestCurvePrism(ctx(), ring, 4, &axis);
+    ASSERT_NE(polygon, nullptr);
+    EXPECT_EQ(KindOf(polygon), InsideTestKind::PolygonPrism);
+    EXPECT_EQ(polygon->count, 4 * 2 - 1) << "n * L points, L = 2 in the preview";
+}
+
 TEST_F(InsideTests, AnExhaustedArenaFailsTheConstructors)
 {
     ctx()->settings.memoryBudget = 0;

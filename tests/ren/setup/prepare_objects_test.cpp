@@ -137,6 +137,17 @@ TEST_F(Prepare, ConesAndCutCones)
     Remove(o);
 }
 
+TEST_F(Prepare, AConeOfNoHeightHasFiniteValues)
+{
+    ConeDsc flat{{0, 0, 10}, {1, 0, 0}, {0, 0.5, 0}, {0, 0, 0}, {0, 0, 10}, {1, 0, 0}, {0, 1, 0}, 0, 0};
+    Prim(root_, ObjectType::Cone, &flat);
+    RenderNode *n = Only();
+    ASSERT_NE(n, nullptr);
+    ASSERT_EQ(KindOf(n), NodeKind::EllipticCone);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(std::isfinite(n->attr->values[i])) << i;
+}
+
 TEST_F(Prepare, HyperboloidsAndPolyhedra)
 {
     CylinderDsc hyp = Cyl({0, 0, 10}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 9}, {0, 0, 11});
@@ -231,6 +242,69 @@ TEST_F(Prepare, MeshesTrisetsAndLinesAreTestedEverywhere)
     EXPECT_EQ(KindOf(n->next->next), NodeKind::Line);
     for (RenderNode *m = n; m; m = m->next)
         EXPECT_EQ(m->screenClass, SCREEN_ANYWHERE);
+}
+
+TEST_F(Prepare, AFlatHyperboloidIsDegenerateAndOffScreen)
+{
+    CylinderDsc flat = Cyl({0, 0, 10}, {1, 0, 0}, {0, 0, 0}, {0, 0, 1}, {0, 0, 9}, {0, 0, 11});
+    Prim(root_, ObjectType::Hyperboloid, &flat);
+    Sphere(root_, {0, 0, 10}, 1);
+    ASSERT_EQ(Build(), RENDER_DONE) << "a degenerate shape is no failure";
+    ASSERT_NE(ctx()->tree, nullptr);
+    EXPECT_EQ(KindOf(ctx()->tree), NodeKind::Degenerate);
+    EXPECT_EQ(ctx()->tree->screenClass, SCREEN_OFF);
+}
+
+TEST_F(Prepare, AHyperboloidCapTiltedPastTheRimIsTestedEverywhere)
+{
+    CylinderDsc hyp{{0, 0, 10}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 9}, {1, 0, 0}, {0, 1, 0},
+                    {0, 0, 11}, {0, 1, 0}, {0.436, 0, -0.9}, 0, 0};
+    Prim(root_, ObjectType::Hyperboloid, &hyp);
+    RenderNode *n = Only();
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(KindOf(n), NodeKind::Hyperboloid);
+    EXPECT_EQ(n->screenClass, SCREEN_ANYWHERE);
+}
+
+TEST_F(Prepare, UnboundedShapesAreTestedEverywhereExceptEllipsoids)
+{
+    RectangleDsc cube{{{-1, -1, 9}, {1, -1, 9}, {-1, 1, 9}, {0, 0, 2}}};
+    CylinderDsc cyl = Cyl({0, 0, 10}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 9}, {0, 0, 11});
+    CylinderDsc cut = Cyl({0, 0, 8}, {0.5, 0, 0}, {0, 0.5, 0}, {0, 0, 1}, {0, 0, 9}, {0, 0, 11});
+    ConeDsc cone{{0, 0, 8}, {1, 0, 0}, {0, 1, 0}, {0, 0, 2}, {0, 0, 10}, {1, 0, 0}, {0, 1, 0}, 0, 0};
+    const struct {
+        ObjectType type;
+        const void *dsc;
+    } cases[] = {{ObjectType::Cube, &cube},       {ObjectType::Cylinder, &cyl},  {ObjectType::CutCone, &cut},
+                 {ObjectType::Cone, &cone},       {ObjectType::Hyperboloid, &cyl}};
+    for (const auto &c : cases) {
+        ObjectNode *o = Prim(root_, c.type, c.dsc, OF_UNBOUNDED);
+        RenderNode *n = Only();
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(n->screenClass, SCREEN_ANYWHERE) << TypeId(c.type);
+        EXPECT_EQ(n->attr->radius, 0.0) << TypeId(c.type);
+        Remove(o);
+    }
+    ObjectNode *o = Sphere(root_, {0, 0, 10}, 1, OF_UNBOUNDED);
+    EXPECT_EQ(Only()->screenClass, SCREEN_OUTLINED);
+    Remove(o);
+}
+
+TEST_F(Prepare, CountingRenderablesSizesTheWorkArrays)
+{
+    ObjectNode *level = Level(root_, 1);
+    Sphere(level, {0, 0, 10}, 1);
+    V3 ring[30] = {};
+    PolygonDsc poly{30, ring, {0, 0, 1}};
+    Prim(level, ObjectType::Polyhedron, &poly);
+    V3 grid[4] = {};
+    MeshDsc mesh{2, 2, grid, 0, 0, nullptr};
+    Prim(root_, ObjectType::Mesh, &mesh);
+    ctx()->workCapacity = 20;
+    ctx()->meshPresent = 0;
+    EXPECT_EQ(CountRenderables(ctx(), root_->child), 3) << "levels are not counted";
+    EXPECT_EQ(ctx()->workCapacity, 60);
+    EXPECT_EQ(ctx()->meshPresent, 1);
 }
 
 TEST_F(Prepare, AngleHelpers)

@@ -231,6 +231,18 @@ TEST_F(RenderOutputs, ANullSceneIsReportedWithoutARender)
     EXPECT_TRUE(RequestSaid(CatalogueText(2018)));
 }
 
+TEST_F(RenderOutputs, ARenderInstanceTheCoreCannotMakeIsOutOfMemory)
+{
+    settings_->outputObject = MakeOutput(161);
+    ObjectNode *scene = AddNode(nullptr, 2, "root");
+    CapturedRequests().clear();
+    VnFailAllocation(1);  // the Render instance itself
+    EXPECT_EQ(RenderEntry(settings_.get(), scene), 0);
+    VnFailAllocation(0);
+    EXPECT_TRUE(RequestSaid(CatalogueText(2058)));
+    EXPECT_FALSE(RequestSaid(CatalogueText(2038)));
+}
+
 TEST_F(RenderOutputs, APictureThatCannotBeMadeFailsAndFreesEverything)
 {
     settings_->outputObject = MakeOutput(161);

@@ -167,6 +167,28 @@ TEST_F(RenderTree, ContentBitsMarkSurfacesThatNeedBothRoots)
     EXPECT_NE(ctx()->tree->next->attr->contentBits & CONTENT_BOTH_ROOTS, 0);
 }
 
+TEST_F(RenderTree, MappingLayersReachEveryNodeOfTheirLevelOnce)
+{
+    Sphere(root_, {-1, 0, 10}, 0.5);
+    ObjectNode *both = Level(root_, 1);
+    Sphere(both, {1, 0, 10}, 0.5);
+    Sphere(both, {1, 0.2, 10}, 0.5);
+    ObjectNode *mapping = Sphere(root_, {0, 0, 10}, 0.5, OF_MAPPING);
+    (void)mapping;
+    ASSERT_EQ(Build(), RENDER_DONE);
+    ASSERT_EQ(ListLength(ctx()->tree), 2) << "a mapping object makes no node";
+    RenderNode *lone = ctx()->tree, *member = ctx()->tree->next->members;
+    LayerCell inner{nullptr, nullptr}, outer{nullptr, nullptr};
+    AppendMappingLayers(&inner, ctx()->tree);
+    AppendMappingLayers(&outer, ctx()->tree);
+    AppendMappingLayers(&outer, ctx()->tree);
+    EXPECT_EQ(lone->layers, &inner);
+    EXPECT_EQ(inner.next, &outer);
+    EXPECT_EQ(outer.next, nullptr) << "a chain already in the list is not added again";
+    EXPECT_EQ(member->layers, &inner);
+    EXPECT_EQ(ctx()->tree->next->layers, nullptr) << "levels pass their layers to their members";
+}
+
 TEST_F(RenderTree, OutputTagsAreCopiedForTheRequestedIds)
 {
     ctx()->requestedIds = PoolNew<uint32_t>(ctx(), &ctx()->mainPool, kRequestedIdRoom);

@@ -135,6 +135,13 @@ TEST_F(Outlines, TwoPointsGiveAHexagon)
     EXPECT_TRUE(SameCycle(got, want)) << Text(got);
 }
 
+TEST_F(Outlines, ASquareGrowsIntoAnOctagonByTheMargin)
+{
+    const Points got = Hull({{10, 10}, {20, 10}, {20, 20}, {10, 20}});
+    EXPECT_TRUE(SameCycle(got, {{22, 20}, {22, 10}, {20, 8}, {10, 8}, {8, 10}, {8, 20}, {10, 22}, {20, 22}}))
+        << Text(got);
+}
+
 TEST_F(Outlines, ARunAlongOneAxisGivesABoxOneCellWider)
 {
     EXPECT_TRUE(SameCycle(Hull({{10, 10}, {10, 12}, {10, 15}}), {{9, 9}, {9, 16}, {11, 16}, {11, 9}}));

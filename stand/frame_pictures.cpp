@@ -1,0 +1,169 @@
+// The names of the files a frame writes, and the pictures a frame needs:
+// the picture numbers of the materials (by their picture-index channel)
+// and the background, environment and material pictures. Every name
+// format from a project or script goes through the checked formatter.
+//
+// The loaded-picture list and its loader are not part of the engine yet:
+// a picture the frame needs that is not in the list fails the frame.
+#include "stand/frame_pictures.h"
+
+#include "anim/gp_context.h"
+#include "core/name_format.h"
+#include "model/class_system.h"
+#include "model/material.h"
+#include "model/object_tree.h"
+#include "model/render_settings.h"
+#include "stand/engine_globals.h"
+#include "vnl/string_literal.h"
+#include "vnl/vnl.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+int Trunc(double v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0)
+        return INT32_MAX;
+    if (v <= -2147483648.0)
+        return INT32_MIN;
+    return static_cast<int>(v);
+}
+
+// Formula kind: the channel's text evaluated with a, b and the result in
+// i, in a short-lived interpreter with T and F.
+bool FormulaIndex(VnlContext *vnl, const MaterialChannel &ch, int *number)
+{
+    if (!vnl)
+        return false;
+    VnlPushFloat(vnl, ch.b);
+    VnlInterpret(vnl, "b FSTORE");
+    VnlPushFloat(vnl, ch.a);
+    VnlInterpret(vnl, "a FSTORE");
+    std::string text = VnlQuoteString(ch.text) + " EVAL DROP i FETCH";
+    if (!VnlInterpret(vnl, text.c_str()))
+        return false;
+    *number = static_cast<int>(VnlPopInt(vnl));
+    return true;
+}
+
+// A needed picture is there when the loaded-picture list holds its name.
+bool PictureThere(const char *name) { return VnFindName(&g_vorn->pictures, name) != nullptr; }
+
+}  // namespace
+
+int IsFileOutputFormat(int code)
+{
+    switch (code) {
+    case 1: case 2: case 4: case 6: case 7: case 8: case 9: return 1;
+    default: return 0;
+    }
+}
+
+void FramePictureName(char *buffer, size_t size, const RenderSettings *s, int frame)
+{
+    const GpContext *gp = g_vorn ? g_vorn->gp : nullptr;
+    if (gp && (gp->flags & GP_NUMBERED_NAMES)) {
+        char format[sizeof gp->format + 1];
+        std::snprintf(format, sizeof format, "%.*s", static_cast<int>(sizeof gp->format), gp->format);
+        VnFormatName(buffer, size, format, "sd", s->outputName, frame);
+    } else {
+        std::snprintf(buffer, size, "%s", s->outputName);
+    }
+}
+
+void FrameOutputName(char *buffer, size_t size, const RenderSettings *s, int frame)
+{
+    if (IsFileOutputFormat(s->outputFormat)) {
+        FramePictureName(buffer, size, s, frame);
+        return;
+    }
+    const GpContext *gp = g_vorn ? g_vorn->gp : nullptr;
+    const char *base = gp ? gp->scrfilename : "";
+    if (gp && (gp->flags & GP_NUMBERED_NAMES)) {
+        char format[sizeof gp->format + 1];
+        std::snprintf(format, sizeof format, "%.*s", static_cast<int>(sizeof gp->format), gp->format);
+        VnFormatName(buffer, size, format, "sd", base, frame);
+    } else {
+        std::snprintf(buffer, size, "%s", base);
+    }
+}
+
+int FramePictureIndex(int kind, double a, double *b, int frame)
+{
+    int64_t n = Trunc(a + frame);
+    if (kind == 3) {
+        // A count between 0 and 1 truncates to 0, like a count of 0: there
+        // is nothing to go back and forth over.
+        int64_t m = Trunc(*b);
+        if (m == 0)
+            return static_cast<int>(n);
+        int64_t r = n % m;
+        return static_cast<int>((n / m) % 2 ? m - r - 1 : r);
+    }
+    if (*b < 1)
+        *b = 1.0;
+    int64_t m = Trunc(*b);
+    return static_cast<int>(n % m);
+}
+
+int LoadFramePictures(RenderSettings *s)
+{
+    GpContext *gp = g_vorn->gp;
+    int frame = gp ? gp->currentfrm : 0;
+    bool ok = true;
+    char name[256];
+    if (s->flags & RS_BACKGROUND_PICTURE) {
+        VnFormatName(name, sizeof name, s->backgroundName, "d", frame);
+        ok = ok && (!name[0] || PictureThere(name));
+    }
+    if (s->flags & RS_ENV_MAP) {
+        VnFormatName(name, sizeof name, s->envMapName, "d", frame);
+        ok = ok && (!name[0] || PictureThere(name));
+    }
+    VnlContext *vnl = VnlCreate(static_cast<int>(g_vorn->dataStackCells), static_cast<int>(g_vorn->returnStackCells),
+                                static_cast<int>(g_vorn->controlFlowCells),
+                                static_cast<int>(g_vorn->dictionaryCells), static_cast<int>(g_vorn->stringSlots));
+    if (vnl) {
+        char text[128];
+        std::snprintf(text, sizeof text, "VARIABLE i FVARIABLE a FVARIABLE b FVARIABLE T %f T FSTORE VARIABLE F %d F STORE",
+                      gp ? gp->time : 0.0, frame);
+        if (!VnlInterpret(vnl, text)) {
+            VnlFree(vnl);
+            vnl = nullptr;
+        }
+    }
+    for (VnNode *n = g_vorn->materials.head; ok && n && n->succ; n = n->succ) {
+        auto *m = reinterpret_cast<Material *>(n);
+        if (m->node.type == CLASS_EXTMAT) {
+            MaterialChannel &ch = reinterpret_cast<ExtMat *>(m)->channel[CH_IND];
+            int number = m->picNumber;
+            if (ch.kind == CHANNEL_FORMULA) {
+                if (FormulaIndex(vnl, ch, &number))
+                    m->picNumber = static_cast<int16_t>(number);
+            } else {
+                m->picNumber = static_cast<int16_t>(FramePictureIndex(ch.kind, ch.a, &ch.b, frame));
+            }
+        }
+        VnFormatName(name, sizeof name, m->imag, "d", static_cast<int>(m->picNumber));
+        bool used = m->picFlags != 0 || (m->mapFlags & 0x200);
+        ObjectNode *mapping = used && name[0] ? ObjFindByMaterial(g_vorn->sceneRoot, m->name) : nullptr;
+        if (mapping && (mapping->flag & OF_MAPPING))
+            ok = PictureThere(name);
+    }
+    if (vnl)
+        VnlFree(vnl);
+    if (ok)
+        ++g_vorn->framePictureCount;
+    return ok ? 1 : 0;
+}
+
+void ReleaseFramePictures()
+{
+    if (g_vorn->framePictureCount > 0)
+        --g_vorn->framePictureCount;
+}

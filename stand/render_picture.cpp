@@ -1,0 +1,170 @@
+// RenderOnePicture and its helpers (see render_picture.h). The render
+// entry of the set-up is not part of the engine yet: a picture then fails
+// with message 2038 after its set-up steps, and everything they made is
+// given back.
+#include "stand/render_picture.h"
+
+#include "anim/gp_context.h"
+#include "core/class_calls.h"
+#include "core/error.h"
+#include "model/material.h"
+#include "model/object_tree.h"
+#include "model/render_settings.h"
+#include "pictures/post_processor_list.h"
+#include "stand/engine_globals.h"
+#include "stand/frame_pictures.h"
+#include "stand/progress.h"
+#include "vnl/string_literal.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr const char *kModule = "stand\\rmiren";
+
+int g_renderAbort = 0;
+
+struct OutputClass {
+    int code;
+    int classId;
+};
+const OutputClass kOutputClasses[] = {{1, 160}, {2, 161}, {4, 164}, {6, 167}, {7, 165}, {8, 166}, {9, 169}};
+
+// The scene copy of the picture: the motion-blur copy when the scene asks
+// for it and the animation made one, else a render copy of the scene.
+ObjectNode *TakeSceneCopy()
+{
+    GpContext *gp = g_vorn->gp;
+    ObjectNode *root = g_vorn->sceneRoot;
+    if (gp && gp->motionCopy && gp->samples > 1 && ObjFindFlag(root, OF_MOTION_BLUR)) {
+        ObjectNode *copy = gp->motionCopy;
+        gp->motionCopy = nullptr;
+        return copy;
+    }
+    return root ? ObjCopyFiltered(root) : nullptr;
+}
+
+}  // namespace
+
+void ClearRenderAbort() { g_renderAbort = 0; }
+int RenderAbortSet() { return g_renderAbort; }
+
+int SetRenderAbort(void *)
+{
+    g_renderAbort = 1;
+    return 0;
+}
+
+int PollRenderAbort(ProgressRecord *progress)
+{
+    if (progress && PumpMessagesAbort(nullptr, progress))
+        g_renderAbort = 1;
+    return g_renderAbort;
+}
+
+int OutputClassForFormat(RenderSettings *s)
+{
+    if (s->pixelAspect == 0)
+        s->pixelAspect = 1.0;
+    if (s->outputFormat == 0)
+        s->outputFormat = 4;
+    int id = 0;
+    for (const OutputClass &c : kOutputClasses)
+        if (c.code == s->outputFormat)
+            id = c.classId;
+    if (id) {
+        s->windowX = 0;
+        s->windowY = 0;
+        s->windowW = s->width;
+        s->windowH = s->height;
+    }
+    s->outputClass = id;
+    return id;
+}
+
+void PrepareOutputName(RenderSettings *s)
+{
+    OutputClassForFormat(s);
+    if (s->memoryBudget == 0) {
+        int64_t avail = MemAvail(8);
+        s->memoryBudget = static_cast<int32_t>(avail > INT32_MAX ? INT32_MAX : (avail < 0 ? 0 : avail));
+    }
+    GpContext *gp = g_vorn->gp;
+    s->frame = gp ? gp->currentfrm : 0;
+    s->time = gp ? gp->time : 0.0;
+    if (s->outputName[0] == '\0')
+        std::strcpy(s->outputName, "noname");
+    FramePictureName(s->fileName, sizeof s->fileName, s, s->frame);
+    s->subSamples = static_cast<int16_t>(gp && gp->samples > 1 ? 4 * gp->samples : 0);
+}
+
+int RenderOnePicture()
+{
+    RenderSettings *s = g_vorn->renderSettings;
+    s->progress = ProgressBegin(nullptr, CatalogueText(36));
+    PrepareOutputName(s);
+    int result = 0;
+    bool picturesLoaded = false;
+    ObjectNode *scene = TakeSceneCopy();
+    if (!scene) {
+        SetErrorPos(kModule, __LINE__);
+        ShowError(2018);
+    } else if (s->renderMode != 0 && !(picturesLoaded = LoadFramePictures(s))) {
+        SetErrorPos(kModule, __LINE__);
+        ShowError(2020);
+    } else {
+        // The output object of the previous picture is no longer needed.
+        if (s->outputObject)
+            VnSendMsg(s->outputObject, 2, 0);
+        s->outputObject = ObjCreateTags(static_cast<unsigned>(s->outputClass));
+        if (s->outputObject) {
+            if (!s->filterCopies.head)
+                VnNewList(&s->filterCopies);
+            FreePostProcessorList(&s->filterCopies);
+            if (ClonePostProcessorList(&s->filters, &s->filterCopies)) {
+                // The render entry of the set-up takes the scene copy from
+                // here; until it is part of the engine no picture is made.
+                SetErrorPos(kModule, __LINE__);
+                ShowError(2038);
+            }
+        }
+    }
+    ObjFreeList(scene);
+    if (s->filterCopies.head)
+        FreePostProcessorList(&s->filterCopies);
+    if (picturesLoaded)
+        ReleaseFramePictures();
+    if (s->progress) {
+        ProgressEnd(nullptr, s->progress);
+        s->progress = nullptr;
+    }
+    return result;
+}
+
+int LoadMaterialVnlFile(VnlContext *interpreter, const Material *m)
+{
+    std::string text = VnlQuoteString(m->text) + " LOAD";
+    return VnlInterpret(interpreter, text.c_str());
+}
+
+intptr_t SendMsgVarTags(void *, void *object, uint32_t message, ...)
+{
+    constexpr int kMaxTags = 50;
+    ArgTag tags[kMaxTags];
+    va_list args;
+    va_start(args, message);
+    int n = 0;
+    for (; n < kMaxTags - 1; ++n) {
+        auto tag = va_arg(args, uint32_t);
+        if (tag == 0)
+            break;
+        tags[n].tag = tag;
+        tags[n].value = va_arg(args, uintptr_t);
+    }
+    va_end(args);
+    tags[n].tag = 0;
+    tags[n].value = 0;
+    return VnSendMsg(object, message, reinterpret_cast<intptr_t>(tags));
+}

@@ -1,0 +1,59 @@
+// ASPEC: sets the animation settings from the stack, in the order of their
+// fields: frame count, time, base name, flags, numbered-name format, screen
+// text, per-frame VNL text, frame number, samples less one, seconds per time
+// range. Texts longer than their fields are cut.
+#include "vnl/vnl_internal.h"
+
+#include "anim/gp_context.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+template <size_t N>
+void SetText(char (&field)[N], const char *text)
+{
+    std::snprintf(field, N, "%s", text);
+}
+
+}  // namespace
+
+void VnlAspecWord(VnlContext *c)
+{
+    double seconds = VnlPopFloat(c);
+    int64_t extra = VnlPopInt(c);
+    int64_t frame = VnlPopInt(c);
+    VnlCell framecmd = VnlPopInt(c);
+    VnlCell screen = VnlPopInt(c);
+    VnlCell format = VnlPopInt(c);
+    int64_t flags = VnlPopInt(c);
+    VnlCell scrfilename = VnlPopInt(c);
+    double time = VnlPopFloat(c);
+    int64_t frames = VnlPopInt(c);
+    // Every text is checked before anything changes.
+    const char *framecmdText = VnlTextAt(c, framecmd);
+    const char *screenText = VnlTextAt(c, screen);
+    const char *formatText = VnlTextAt(c, format);
+    const char *nameText = VnlTextAt(c, scrfilename);
+    GpContext *gp = GpCurrent();
+    if (!gp) {
+        VnlError(c, 2060);
+        return;
+    }
+    if (!framecmdText || !screenText || !formatText || !nameText) {
+        VnlError(c, 2060);
+        return;
+    }
+    gp->frames = static_cast<int32_t>(frames);
+    gp->time = time;
+    SetText(gp->scrfilename, nameText);
+    gp->flags = static_cast<uint32_t>(flags);
+    SetText(gp->format, formatText);
+    SetText(gp->screen, screenText);
+    SetText(gp->framecmd, framecmdText);
+    gp->currentfrm = static_cast<int32_t>(frame);
+    gp->samples = static_cast<int32_t>(std::clamp<int64_t>(extra, INT32_MIN, INT32_MAX - 1) + 1);
+    gp->seconds = seconds;
+}
