@@ -7,6 +7,7 @@
 #include "core/vector_ops.h"
 #include "model/object_node.h"
 #include "ren/setup/inside_test.h"
+#include "ren/setup/quadric_records.h"
 #include "ren/setup/record_geometry.h"
 #include "ren/setup/render_context.h"
 #include "ren/setup/render_node.h"
@@ -237,6 +238,31 @@ int BuildRenderRecords(RenderContext *context, RenderNode *node, RenderRecord **
         return BuildCutRecords(context, node, chain, flags, false);
     case NodeKind::CutPolymid:
         return BuildCutRecords(context, node, chain, flags, true);
+    case NodeKind::Cylinder:
+        return BuildCylinderRecords(context, node, first, last, flags);
+    case NodeKind::EllipticCylinder:
+        return BuildEllipticCylinderRecords(context, node, first, last, flags);
+    case NodeKind::Cone:
+    case NodeKind::CutCone:
+    case NodeKind::CutConeThroughApex:
+        return BuildConeRecords(context, node, first, last, flags);
+    case NodeKind::EllipticCone:
+    case NodeKind::EllipticCutCone:
+    case NodeKind::EllipticCutConeThroughApex:
+        return BuildEllipticConeRecords(context, node, first, last, flags);
+    case NodeKind::Sphere:
+    case NodeKind::SphereSegment:
+        return BuildSphereRecords(context, node, first, last, flags);
+    case NodeKind::Spheroid:
+    case NodeKind::SpheroidSegment:
+        return BuildSpheroidRecords(context, node, first, last, flags);
+    case NodeKind::Ellipsoid:
+    case NodeKind::EllipsoidSegment:
+        return BuildEllipsoidRecords(context, node, first, last, flags);
+    case NodeKind::Hyperboloid:
+        return BuildHyperboloidRecords(context, node, first, last, flags);
+    case NodeKind::EllipticHyperboloid:
+        return BuildGeneralHyperboloidRecords(context, node, first, last, flags);
     default:
         return BUILD_DONE;
     }
