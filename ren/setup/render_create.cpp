@@ -48,6 +48,8 @@ int NoPictureLoop(RenderContext *) { return RENDER_REFUSED; }
 int CreateShaderEnv(RenderContext *context)
 {
     const GlobalContext *g = g_vorn;
+    if (!g)
+        return 0;
     VnlContext *shader = VnlCreate(static_cast<int>(g->dataStackCells), static_cast<int>(g->returnStackCells),
                                    static_cast<int>(g->controlFlowCells), static_cast<int>(g->dictionaryCells),
                                    static_cast<int>(g->stringSlots));

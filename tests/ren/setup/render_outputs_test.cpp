@@ -225,6 +225,33 @@ TEST_F(RenderOutputs, ARefusedCloseIsReported)
     EXPECT_EQ(CloseRender(ctx(), RENDER_DONE), RENDER_REFUSED) << "never opened";
 }
 
+TEST_F(RenderOutputs, TheShaderInterpreterHoldsTheTwentySevenVariables)
+{
+    ASSERT_EQ(CreateShaderEnv(ctx()), 1);
+    ASSERT_NE(ctx()->shader, nullptr);
+    EXPECT_EQ(ctx()->shader2, ctx()->shader);
+    EXPECT_EQ(VnlItemCount(ctx()->shader), 0) << "every cell address was taken";
+    const void *cells[] = {ctx()->varX,  ctx()->varY,  ctx()->varZ,    ctx()->varR,     ctx()->varS,
+                           ctx()->varA,  ctx()->varB,  ctx()->varBx,   ctx()->varBy,    ctx()->varRed,
+                           ctx()->varGreen, ctx()->varBlue, ctx()->varBr, ctx()->varTr, ctx()->varSp,
+                           ctx()->varSb, ctx()->varTu, ctx()->varTs,   ctx()->varGb,    ctx()->varGs,
+                           ctx()->varRi, ctx()->varBh, ctx()->varSz,   ctx()->varT,     ctx()->varRelx,
+                           ctx()->varRely, ctx()->varRelz};
+    for (size_t i = 0; i < 27; ++i) {
+        ASSERT_NE(cells[i], nullptr) << i;
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_NE(cells[i], cells[j]) << i << " " << j;
+    }
+    // The cells are the variables' own: a script sees what the tracer puts there.
+    *ctx()->varRed = 7;
+    *ctx()->varRelz = 2.5;
+    ASSERT_EQ(VnlInterpret(ctx()->shader, "R FETCH relz FFETCH"), 1);
+    EXPECT_DOUBLE_EQ(VnlPopFloat(ctx()->shader), 2.5);
+    EXPECT_EQ(VnlPopInt(ctx()->shader), 7);
+    FreeShaderEnv(ctx());
+    EXPECT_EQ(ctx()->shader, nullptr);
+}
+
 TEST_F(RenderOutputs, ANullSceneIsReportedWithoutARender)
 {
     EXPECT_EQ(RenderEntry(settings_.get(), nullptr), 0);
