@@ -1,7 +1,5 @@
-// RenderOnePicture and its helpers (see render_picture.h). The render
-// entry of the set-up is not part of the engine yet: a picture then fails
-// with message 2038 after its set-up steps, and everything they made is
-// given back.
+// RenderOnePicture and its helpers (see render_picture.h): the shell's side
+// of one picture, around the render entry of the set-up.
 #include "stand/render_picture.h"
 
 #include "anim/gp_context.h"
@@ -11,6 +9,7 @@
 #include "model/object_tree.h"
 #include "model/render_settings.h"
 #include "pictures/field_interlacer.h"
+#include "ren/setup/render_entry.h"
 #include "pictures/post_processor_list.h"
 #include "pictures/ren_out.h"
 #include "stand/engine_globals.h"
@@ -130,10 +129,9 @@ int RenderOnePicture()
                 VnNewList(&s->filterCopies);
             FreePostProcessorList(&s->filterCopies);
             if (ClonePostProcessorList(&s->filters, &s->filterCopies)) {
-                // The render entry of the set-up takes the scene copy from
-                // here; until it is part of the engine no picture is made.
-                SetErrorPos(kModule, __LINE__);
-                ShowError(2038);
+                // The render entry consumes the scene copy.
+                result = RenderEntry(s, scene);
+                scene = nullptr;
             }
         }
     }

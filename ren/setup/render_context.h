@@ -187,6 +187,8 @@ struct RenderContext {
     uint8_t coverageByte;
     int32_t recordCount;      // records met by rays from a point
     int32_t recordEstimate;   // records expected, counted by the preparation
+    int32_t recordTotal;      // every record made
+    int32_t casterCount;      // records of shadow-tested objects (light buffers)
     int32_t sphereTree;
     int16_t aaThreshold;
     int32_t sectorCount;
