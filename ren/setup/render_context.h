@@ -73,6 +73,7 @@ struct HitRecord {
     int32_t triangle;
     double u, v;
     V3 tangentU, tangentV;
+    double axisProjection[3];  // the ray direction on the record's axes (quadrics)
 };
 
 // One outlined-item bucket of the sorted chain (40 to 79 items).
@@ -272,6 +273,13 @@ struct RenderContext {
     // 44
     int16_t outputsOpened;
     uint32_t *requestedIds;
+    // 45 the primary-ray search: lower bounds of plane and quadric hits and
+    // of triangle and patch hits (both 0 in a new context), whether the ray
+    // frame belongs to the current direction, the motion-blur sub-sample
+    double primaryMinDistance;
+    double triangleMinDistance;
+    int16_t rayFrameValid;
+    int16_t subSample;
 };
 
 constexpr int kRequestedIdRoom = 100;
