@@ -1,5 +1,5 @@
 // The per-kind steps of the primary-ray intersection for planes and the
-// circular quadrics: each puts its candidate into the scratch hit and
+// quadrics: each puts its candidate into the scratch hit and
 // answers the root code (0 no new best hit, 1 nearer root or plane, 2
 // farther root). `useMin` applies the primary minimum distance; without
 // it the NoMin root selection runs (the hierarchy walk of a fresh ray).
@@ -16,5 +16,15 @@ int IntersectPlaneItem(RenderContext *context, RenderItem *item, bool useMin);
 int IntersectSphereItem(RenderContext *context, RenderItem *item, bool useMin);
 // Circular cylinders 130-136.
 int IntersectCylinderItem(RenderContext *context, RenderItem *item, bool useMin);
+// Elliptic cylinder 140.
+int IntersectEllipticCylinderItem(RenderContext *context, RenderItem *item, bool useMin);
+// Circular cones 150-156.
+int IntersectConeItem(RenderContext *context, RenderItem *item, bool useMin);
+// Elliptic cone 160.
+int IntersectEllipticConeItem(RenderContext *context, RenderItem *item, bool useMin);
+// Circular hyperboloids 170-176 and spheroids 190-196.
+int IntersectAxialQuadricItem(RenderContext *context, RenderItem *item, bool useMin);
+// General hyperboloid 180 and ellipsoid 200.
+int IntersectTriaxialItem(RenderContext *context, RenderItem *item, bool useMin);
 
 #endif
