@@ -280,6 +280,9 @@ struct RenderContext {
     double triangleMinDistance;
     int16_t rayFrameValid;
     int16_t subSample;
+    // the ray frame: two unit rows perpendicular to the ray direction, in
+    // which triangle sets and patches are projected so the ray is the z axis
+    V3 rayFrameX, rayFrameY;
 };
 
 constexpr int kRequestedIdRoom = 100;

@@ -1,0 +1,76 @@
+// SetupRayFrame and IntersectProjectedTriangle (see ray_frame.h).
+#include "ren/trace/ray_frame.h"
+
+#include "ren/setup/render_context.h"
+
+#include <cmath>
+
+void SetupRayFrame(RenderContext *context)
+{
+    const V3 &d = context->ray.direction;
+    if (d.x == 0.0 && d.z == 0.0) {
+        context->rayFrameX = {1.0, 0.0, 0.0};
+        context->rayFrameY = {0.0, 0.0, 1.0};
+    } else {
+        // 1 / sqrt(1 - dy^2) for a unit direction, without the loss of
+        // precision of that form for rays close to the y axis.
+        const double w = 1.0 / std::sqrt(d.x * d.x + d.z * d.z);
+        context->rayFrameX = {w * d.z, 0.0, -w * d.x};
+        // d x X'
+        context->rayFrameY = {-w * d.x * d.y, w * (d.x * d.x + d.z * d.z), -w * d.y * d.z};
+    }
+    context->rayFrameValid = 1;
+}
+
+namespace {
+
+bool Outside01(double w) { return !(w >= 0.0 && w <= 1.0); }
+
+}  // namespace
+
+int IntersectProjectedTriangle(RenderContext *context, const V3 &t0, const V3 &t1, const V3 &t2, double *a,
+                               double *b)
+{
+    // The origin must lie within the triangle's x and y ranges.
+    if ((t0.x >= 0.0 && t1.x > 0.0 && t2.x > 0.0) || (t0.x < 0.0 && t1.x < 0.0 && t2.x < 0.0))
+        return 0;
+    if ((t0.y >= 0.0 && t1.y > 0.0 && t2.y > 0.0) || (t0.y < 0.0 && t1.y < 0.0 && t2.y < 0.0))
+        return 0;
+    // t0 + a (t1 - t0) + b (t2 - t0) = 0 in x and y, dividing by the larger
+    // of the two x edges.
+    const double e1 = t0.x - t1.x, e2 = t2.x - t0.x;
+    const double dy1 = t1.y - t0.y, dy2 = t2.y - t0.y;
+    double wa, wb;
+    if (std::fabs(e1) < std::fabs(e2)) {
+        const double den = e1 * dy2 + dy1 * e2;
+        if (den == 0.0)
+            return 0;
+        wa = (t0.x * dy2 - t0.y * e2) / den;
+        if (Outside01(wa))
+            return 0;
+        wb = (wa * e1 - t0.x) / e2;
+        if (Outside01(wb))
+            return 0;
+    } else {
+        if (e1 == 0.0)
+            return 0;
+        const double den = (t0.y - t2.y) * e1 - dy1 * e2;
+        if (den == 0.0)
+            return 0;
+        wb = (t0.y * e1 + t0.x * dy1) / den;
+        if (Outside01(wb))
+            return 0;
+        wa = (wb * e2 + t0.x) / e1;
+        if (Outside01(wa))
+            return 0;
+    }
+    if (wa + wb > 1.0)
+        return 0;
+    const double distance = t0.z + wa * (t1.z - t0.z) + wb * (t2.z - t0.z);
+    context->scratchHit->distance = distance;
+    if (!(distance > context->triangleMinDistance))
+        return 0;
+    *a = wa;
+    *b = wb;
+    return 1;
+}

@@ -1,0 +1,20 @@
+// The ray frame and the projected triangle test: triangle sets and patches
+// are projected into a frame whose z axis is the ray, where a triangle is
+// hit when it surrounds the origin of the x-y plane.
+#ifndef VORN_REN_TRACE_RAY_FRAME_H
+#define VORN_REN_TRACE_RAY_FRAME_H
+
+#include "core/vector.h"
+
+struct RenderContext;
+
+// Builds the two frame rows for the current ray direction and marks the
+// frame as belonging to it.
+void SetupRayFrame(RenderContext *context);
+// Whether the ray (the frame's z axis) meets the triangle of the projected
+// corners beyond the triangle minimum distance; on 1 the distance is in
+// the scratch hit and a, b are the weights of t1 and t2.
+int IntersectProjectedTriangle(RenderContext *context, const V3 &t0, const V3 &t1, const V3 &t2, double *a,
+                               double *b);
+
+#endif

@@ -1,0 +1,154 @@
+// The ray frame and the projected triangle test: hand-made cases on the
+// edges of the test, then triangles in camera space projected with the
+// frame and checked against an independent solve.
+#include "ren/setup/render_context.h"
+#include "ren/trace/ray_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+double Dot(const V3 &a, const V3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+V3 Cross(const V3 &a, const V3 &b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+V3 Unit(V3 v)
+{
+    const double n = std::sqrt(Dot(v, v));
+    return {v.x / n, v.y / n, v.z / n};
+}
+
+class RayFrame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        context = std::make_unique<RenderContext>();
+        context->scratchHit = &context->hits[0];
+        context->bestHit = &context->hits[1];
+    }
+    V3 Project(const V3 &p) const
+    {
+        return {Dot(context->rayFrameX, p), Dot(context->rayFrameY, p), Dot(context->ray.direction, p)};
+    }
+    std::unique_ptr<RenderContext> context;
+};
+
+TEST_F(RayFrame, RowsArePerpendicularUnitVectorsWithYEqualToDCrossX)
+{
+    const V3 directions[] = {{0, 0, 1}, {0, 1, 0}, {0, -1, 0}, Unit({1, 2, 3}), Unit({-0.3, 0.9, 0.1}),
+                             Unit({1, 0, 0}), Unit({0.001, -1, 0})};
+    for (const V3 &d : directions) {
+        context->ray.direction = d;
+        context->rayFrameValid = 0;
+        SetupRayFrame(context.get());
+        EXPECT_EQ(context->rayFrameValid, 1);
+        const V3 &x = context->rayFrameX, &y = context->rayFrameY;
+        EXPECT_NEAR(Dot(x, x), 1.0, 1e-12);
+        EXPECT_NEAR(Dot(y, y), 1.0, 1e-12);
+        EXPECT_NEAR(Dot(x, d), 0.0, 1e-12);
+        EXPECT_NEAR(Dot(y, d), 0.0, 1e-12);
+        EXPECT_NEAR(Dot(x, y), 0.0, 1e-12);
+        if (d.x == 0.0 && d.z == 0.0)
+            continue;  // along the y axis the frame is fixed: x and z
+        const V3 c = Cross(d, x);
+        EXPECT_NEAR(c.x, y.x, 1e-12);
+        EXPECT_NEAR(c.y, y.y, 1e-12);
+        EXPECT_NEAR(c.z, y.z, 1e-12);
+    }
+}
+
+struct TriangleCase {
+    const char *what;
+    V3 t0, t1, t2;
+    double minDistance;
+    int hit;
+    double a, b, distance;
+};
+
+class ProjectedTriangle : public RayFrame, public ::testing::WithParamInterface<TriangleCase> {};
+
+TEST_P(ProjectedTriangle, HitsWhenTheTriangleSurroundsTheRay)
+{
+    const TriangleCase c = GetParam();
+    context->triangleMinDistance = c.minDistance;
+    double a = -1, b = -1;
+    EXPECT_EQ(IntersectProjectedTriangle(context.get(), c.t0, c.t1, c.t2, &a, &b), c.hit) << c.what;
+    if (c.hit) {
+        EXPECT_NEAR(a, c.a, 1e-12) << c.what;
+        EXPECT_NEAR(b, c.b, 1e-12) << c.what;
+        EXPECT_NEAR(context->scratchHit->distance, c.distance, 1e-12) << c.what;
+    }
+}
+
+const TriangleCase kTriangles[] = {
+    {"around the ray", {-1, -1, 5}, {2, -1, 5}, {-1, 2, 5}, 0.0, 1, 1.0 / 3, 1.0 / 3, 5.0},
+    {"sloped", {-1, -1, 4}, {2, -1, 7}, {-1, 2, 10}, 0.0, 1, 1.0 / 3, 1.0 / 3, 7.0},
+    {"steep first edge", {-1, -1, 5}, {2, -1, 5}, {-0.5, 2, 5}, 0.0, 1, 5.0 / 18, 1.0 / 3, 5.0},
+    {"steep second edge", {-1, -1, 5}, {-0.5, 2, 5}, {2, -1, 5}, 0.0, 1, 1.0 / 3, 5.0 / 18, 5.0},
+    {"to the right", {1, -1, 5}, {2, -1, 5}, {1, 2, 5}, 0.0, 0, 0, 0, 0},
+    {"above", {-1, 1, 5}, {2, 1, 5}, {-1, 2, 5}, 0.0, 0, 0, 0, 0},
+    {"beyond the long edge", {-1, -1, 5}, {0.5, -1, 5}, {-1, 0.5, 5}, 0.0, 0, 0, 0, 0},
+    {"on a corner", {0, 0, 3}, {1, 0, 3}, {0, 1, 3}, 0.0, 1, 0, 0, 3.0},
+    {"on an edge", {-1, 0, 3}, {1, 0, 3}, {0, 1, 3}, 0.0, 1, 0.5, 0, 3.0},
+    {"seen edge on", {-1, 0, 3}, {1, 0, 4}, {2, 0, 5}, 0.0, 0, 0, 0, 0},
+    {"all corners on the ray", {0, 0, 3}, {0, 0, 4}, {0, 0, 5}, 0.0, 0, 0, 0, 0},
+    {"at the minimum", {-1, -1, 0.001}, {2, -1, 0.001}, {-1, 2, 0.001}, 0.001, 0, 0, 0, 0},
+    {"past the minimum", {-1, -1, 0.002}, {2, -1, 0.002}, {-1, 2, 0.002}, 0.001, 1, 1.0 / 3, 1.0 / 3, 0.002},
+    {"behind the eye", {-1, -1, -5}, {2, -1, -5}, {-1, 2, -5}, 0.0, 0, 0, 0, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ProjectedTriangle, ::testing::ValuesIn(kTriangles));
+
+// Triangles in camera space seen along many rays: the projected test must
+// agree with barycentric weights solved by Cramer's rule in 3-D, away from
+// the edges, and give the distance to the triangle's plane.
+TEST_F(RayFrame, ProjectedTrianglesAgreeWithASolveInCameraSpace)
+{
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return ((seed >> 8) & 0xffff) / 65535.0;
+    };
+    int hits = 0, misses = 0;
+    for (int n = 0; n < 6000; ++n) {
+        const V3 p0{next() * 4 - 2, next() * 4 - 2, 3 + next() * 5};
+        const V3 p1{next() * 4 - 2, next() * 4 - 2, 3 + next() * 5};
+        const V3 p2{next() * 4 - 2, next() * 4 - 2, 3 + next() * 5};
+        const V3 d = Unit({next() - 0.5, next() - 0.5, 1.0});
+        // Solve t d = p0 + a (p1 - p0) + b (p2 - p0).
+        const V3 e1{p1.x - p0.x, p1.y - p0.y, p1.z - p0.z}, e2{p2.x - p0.x, p2.y - p0.y, p2.z - p0.z};
+        const V3 h = Cross(d, e2);
+        const double det = Dot(e1, h);
+        if (std::fabs(det) < 1e-6)
+            continue;
+        const V3 s{-p0.x, -p0.y, -p0.z};
+        const double a = Dot(s, h) / det;
+        const V3 q = Cross(s, e1);
+        const double b = Dot(d, q) / det;
+        const double t = Dot(e2, q) / det;
+        const double margin = 1e-6;
+        const bool inside = a > margin && b > margin && a + b < 1 - margin;
+        const bool outside = a < -margin || b < -margin || a + b > 1 + margin;
+        if (!inside && !outside)
+            continue;
+        context->ray.direction = d;
+        SetupRayFrame(context.get());
+        double ga = 0, gb = 0;
+        const int hit = IntersectProjectedTriangle(context.get(), Project(p0), Project(p1), Project(p2), &ga, &gb);
+        if (inside) {
+            ASSERT_EQ(hit, 1) << n;
+            EXPECT_NEAR(ga, a, 1e-9) << n;
+            EXPECT_NEAR(gb, b, 1e-9) << n;
+            EXPECT_NEAR(context->scratchHit->distance, t, 1e-9) << n;
+            ++hits;
+        } else {
+            EXPECT_EQ(hit, 0) << n;
+            ++misses;
+        }
+    }
+    EXPECT_GT(hits, 100);
+    EXPECT_GT(misses, 100);
+}
+
+}  // namespace
