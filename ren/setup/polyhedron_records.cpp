@@ -7,6 +7,7 @@
 #include "core/vector_ops.h"
 #include "model/object_node.h"
 #include "ren/setup/inside_test.h"
+#include "ren/setup/mesh_records.h"
 #include "ren/setup/quadric_records.h"
 #include "ren/setup/record_geometry.h"
 #include "ren/setup/render_context.h"
@@ -263,6 +264,10 @@ int BuildRenderRecords(RenderContext *context, RenderNode *node, RenderRecord **
         return BuildHyperboloidRecords(context, node, first, last, flags);
     case NodeKind::EllipticHyperboloid:
         return BuildGeneralHyperboloidRecords(context, node, first, last, flags);
+    case NodeKind::Triset:
+        return BuildTrisetRecords(context, node, first, last, flags);
+    case NodeKind::Mesh:
+        return BuildMeshRecords(context, node, first, last, flags);
     default:
         return BUILD_DONE;
     }
