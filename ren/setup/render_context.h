@@ -74,6 +74,7 @@ struct HitRecord {
     double u, v;
     V3 tangentU, tangentV;
     double axisProjection[3];  // the ray direction on the record's axes (quadrics)
+    double s, t;               // triangle sets: weights of the hit triangle's second and third corner
 };
 
 // One outlined-item bucket of the sorted chain (40 to 79 items).

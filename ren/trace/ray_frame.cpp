@@ -1,7 +1,10 @@
 // SetupRayFrame and IntersectProjectedTriangle (see ray_frame.h).
 #include "ren/trace/ray_frame.h"
 
+#include "model/description.h"
+#include "ren/setup/item_lists.h"
 #include "ren/setup/render_context.h"
+#include "ren/setup/render_record.h"
 
 #include <cmath>
 
@@ -72,5 +75,58 @@ int IntersectProjectedTriangle(RenderContext *context, const V3 &t0, const V3 &t
         return 0;
     *a = wa;
     *b = wb;
+    return 1;
+}
+
+namespace {
+
+inline double Dot(const V3 &a, const V3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+}  // namespace
+
+int IntersectTrisetItem(RenderContext *context, RenderItem *item)
+{
+    auto *record = static_cast<TriangleBatchRecord *>(item->record);
+    if (!context->rayFrameValid)
+        SetupRayFrame(context);
+    const V3 &d = context->ray.direction;
+    const V3 &rx = context->rayFrameX, &ry = context->rayFrameY;
+    const auto *triangles = static_cast<const Triangle *>(record->triangles);
+    const int count = record->sideFlag;
+    bool found = false;
+    for (int i = 0; i < count; ++i) {
+        V3 corner[3];
+        bool inReach = false;
+        for (int k = 0; k < 3; ++k) {
+            const V3 &p = record->points[triangles[i].v[k]];
+            corner[k].z = Dot(p, d);
+            inReach = inReach || corner[k].z < context->bestHit->distance;
+        }
+        if (!inReach)
+            continue;
+        for (int k = 0; k < 3; ++k) {
+            const V3 &p = record->points[triangles[i].v[k]];
+            corner[k].x = Dot(p, rx);
+            corner[k].y = Dot(p, ry);
+        }
+        double a = 0.0, b = 0.0;
+        if (!IntersectProjectedTriangle(context, corner[0], corner[1], corner[2], &a, &b))
+            continue;
+        if (!(context->scratchHit->distance < context->bestHit->distance) || !context->acceptHit(context, record))
+            continue;
+        HitRecord *won = context->scratchHit;
+        context->scratchHit = context->bestHit;
+        context->bestHit = won;
+        won->s = a;
+        won->t = b;
+        won->triangle = i;
+        found = true;
+    }
+    if (!found)
+        return 0;
+    // Hand the winner back in the scratch hit, as every intersection does.
+    HitRecord *won = context->bestHit;
+    context->bestHit = context->scratchHit;
+    context->scratchHit = won;
     return 1;
 }

@@ -17,4 +17,11 @@ void SetupRayFrame(RenderContext *context);
 int IntersectProjectedTriangle(RenderContext *context, const V3 &t0, const V3 &t1, const V3 &t2, double *a,
                                double *b);
 
+struct RenderItem;
+
+// Triangle sets (kinds 218, 219): the nearest accepted triangle of the
+// record. 1 with the winner in the scratch hit (its index and weights set),
+// else 0. Later triangles compete against the distance earlier ones set.
+int IntersectTrisetItem(RenderContext *context, RenderItem *item);
+
 #endif

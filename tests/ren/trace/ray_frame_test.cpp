@@ -1,7 +1,10 @@
 // The ray frame and the projected triangle test: hand-made cases on the
 // edges of the test, then triangles in camera space projected with the
 // frame and checked against an independent solve.
+#include "model/description.h"
+#include "ren/setup/item_lists.h"
 #include "ren/setup/render_context.h"
+#include "ren/setup/render_record.h"
 #include "ren/trace/ray_frame.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +152,71 @@ TEST_F(RayFrame, ProjectedTrianglesAgreeWithASolveInCameraSpace)
     }
     EXPECT_GT(hits, 100);
     EXPECT_GT(misses, 100);
+}
+
+double g_rejected = -1.0;
+int AcceptUnlessRejected(RenderContext *context, RenderRecord *)
+{
+    return std::fabs(context->scratchHit->distance - g_rejected) < 1e-9 ? 0 : 1;
+}
+
+// Three triangles seen along a slanted ray: around it at depth 5, beside
+// it at depth 4, around it at depth 3, in that order.
+TEST_F(RayFrame, ATriangleSetHandsBackItsNearestAcceptedTriangle)
+{
+    const V3 d = Unit({0.1, -0.2, 1});
+    auto along = [&](double t, double dx, double dy) { return V3{t * d.x + dx, t * d.y + dy, t * d.z}; };
+    const V3 points[] = {
+        along(5, -1, -1), along(5, 2, -1), along(5, -1, 2),       // around
+        along(4, 3, 3),   along(4, 4, 3),  along(4, 3, 4),        // beside
+        along(3, -1, -1), along(3, 1, -1), along(3, -1, 1),       // around, nearer
+    };
+    const Triangle triangles[] = {{{0, 1, 2}, 0, 0, 0, 0, 0}, {{3, 4, 5}, 0, 0, 0, 0, 0}, {{6, 7, 8}, 0, 0, 0, 0, 0}};
+    TriangleBatchRecord record{};
+    record.kind = RK_TRIANGLE_BATCH;
+    record.points = points;
+    record.triangles = triangles;
+    record.sideFlag = 3;
+    RenderItem item{nullptr, &record, 0.0};
+    context->acceptHit = AcceptUnlessRejected;
+
+    const struct {
+        double best, rejected;
+        int code, triangle;
+        double distance;
+    } cases[] = {
+        {2147483647.0, -1, 1, 2, 3.0},
+        {2147483647.0, 3.0, 1, 0, 5.0},  // the nearer one refused: the farther stays the winner
+        {4.0, -1, 1, 2, 3.0},
+        {4.0, 3.0, 0, 0, 0},
+        {2.0, -1, 0, 0, 0},
+    };
+    for (const auto &c : cases) {
+        HitRecord *best = context->bestHit;
+        best->distance = c.best;
+        context->rayFrameValid = 0;
+        context->ray.direction = d;
+        g_rejected = c.rejected;
+        EXPECT_EQ(IntersectTrisetItem(context.get(), &item), c.code) << c.best << " " << c.rejected;
+        EXPECT_EQ(context->rayFrameValid, 1);
+        if (!c.code) {
+            // Nothing won: the references were never exchanged.
+            EXPECT_EQ(context->bestHit, best);
+            EXPECT_EQ(best->distance, c.best);
+        } else {
+            EXPECT_EQ(context->scratchHit->triangle, c.triangle);
+            EXPECT_NEAR(context->scratchHit->distance, c.distance, 1e-9);
+            const double s = context->scratchHit->s, t = context->scratchHit->t;
+            const Triangle &tri = triangles[c.triangle];
+            // The weights rebuild the point on the ray.
+            const V3 &p0 = points[tri.v[0]], &p1 = points[tri.v[1]], &p2 = points[tri.v[2]];
+            const V3 hit{p0.x + s * (p1.x - p0.x) + t * (p2.x - p0.x), p0.y + s * (p1.y - p0.y) + t * (p2.y - p0.y),
+                         p0.z + s * (p1.z - p0.z) + t * (p2.z - p0.z)};
+            EXPECT_NEAR(hit.x, c.distance * d.x, 1e-9);
+            EXPECT_NEAR(hit.y, c.distance * d.y, 1e-9);
+            EXPECT_NEAR(hit.z, c.distance * d.z, 1e-9);
+        }
+    }
 }
 
 }  // namespace
