@@ -284,6 +284,9 @@ struct RenderContext {
     // the ray frame: two unit rows perpendicular to the ray direction, in
     // which triangle sets and patches are projected so the ray is the z axis
     V3 rayFrameX, rayFrameY;
+    // the traced coarse-grid cell: byte and bit in the band's coverage masks
+    int32_t cellByte;
+    uint8_t cellBit;
 };
 
 constexpr int kRequestedIdRoom = 100;

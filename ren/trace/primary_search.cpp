@@ -1,0 +1,124 @@
+// FindPrimaryHit, FindPrimaryHitBeyond and the item intersections (see
+// primary_search.h).
+#include "ren/trace/primary_search.h"
+
+#include "ren/setup/coverage_mask.h"
+#include "ren/setup/item_lists.h"
+#include "ren/setup/render_context.h"
+#include "ren/setup/render_record.h"
+#include "ren/trace/intersect_surfaces.h"
+#include "ren/trace/ray_frame.h"
+
+namespace {
+
+constexpr double kNoHit = 2147483647.0;
+
+using ItemFn = int (*)(RenderContext *, RenderItem *);
+
+// A record of a motion-blurred level belongs to the sub-sample of its copy
+// number; the set-up keeps its render kind in the number otherwise.
+bool InOtherSubSample(const RenderContext *context, const RenderRecord *record)
+{
+    return record->memberNumber != record->kind && record->memberNumber != context->subSample;
+}
+
+int IntersectByKind(RenderContext *context, RenderItem *item, bool useMin)
+{
+    RenderRecord *record = item->record;
+    if (InOtherSubSample(context, record))
+        return 0;
+    const int kind = record->kind;
+    if ((kind >= 110 && kind <= 116) || (kind >= 210 && kind <= 216))
+        return IntersectPlaneItem(context, item, useMin);
+    if (kind == RK_SPHERE)
+        return IntersectSphereItem(context, item, useMin);
+    if (kind >= 130 && kind <= 136)
+        return IntersectCylinderItem(context, item, useMin);
+    if (kind == RK_ELLIPTIC_CYLINDER)
+        return IntersectEllipticCylinderItem(context, item, useMin);
+    if (kind >= 150 && kind <= 156)
+        return IntersectConeItem(context, item, useMin);
+    if (kind == RK_ELLIPTIC_CONE)
+        return IntersectEllipticConeItem(context, item, useMin);
+    if ((kind >= 170 && kind <= 176) || (kind >= 190 && kind <= 196))
+        return IntersectAxialQuadricItem(context, item, useMin);
+    if (kind == RK_GENERAL_HYPERBOLOID || kind == RK_ELLIPSOID)
+        return IntersectTriaxialItem(context, item, useMin);
+    if (kind == RK_TRIANGLE_BATCH || kind == RK_SMOOTH_TRIANGLE_BATCH)
+        return IntersectTrisetItem(context, item);
+    // Bicubic patches are not traced yet.
+    return 0;
+}
+
+bool CellCovered(const RenderContext *context, const uint8_t *mask)
+{
+    return mask && (mask[context->cellByte] & context->cellBit);
+}
+
+void TakeCandidate(RenderContext *context, RenderItem *item, int code, RenderItem **found)
+{
+    context->scratchHit->rootCode = code;
+    if (!code)
+        return;
+    HitRecord *won = context->scratchHit;
+    context->scratchHit = context->bestHit;
+    context->bestHit = won;
+    *found = item;
+}
+
+// 1 when the walk must stop: an item at least as far as the best hit.
+int WalkGroupNodes(RenderContext *context, GroupNode *node, RenderItem **found, ItemFn intersect)
+{
+    if (!CellCovered(context, static_cast<const uint8_t *>(node->map)))
+        return 0;
+    if (!node->itemChildren) {
+        auto *child = static_cast<GroupNode *>(node->firstChild);
+        for (int i = 0; i < node->count && child; ++i, child = child->next)
+            if (WalkGroupNodes(context, child, found, intersect))
+                return 1;
+        return 0;
+    }
+    auto *item = static_cast<RenderItem *>(node->firstChild);
+    for (int i = 0; i < node->count && item; ++i, item = item->next) {
+        if (!(item->nearDistance < context->bestHit->distance))
+            return 1;
+        const RenderRecord *record = item->record;
+        if (record->outlineMask && CellCovered(context, *record->outlineMask))
+            TakeCandidate(context, item, intersect(context, item), found);
+    }
+    return 0;
+}
+
+RenderItem *Search(RenderContext *context, ItemFn inGroup)
+{
+    context->bestHit->distance = kNoHit;
+    context->rayFrameValid = 0;
+    RenderItem *found = nullptr;
+    if (context->groupRoot)
+        WalkGroupNodes(context, context->groupRoot, &found, inGroup);
+    for (RenderItem *item = context->plainItems; item && item->nearDistance < context->bestHit->distance;
+         item = item->next)
+        TakeCandidate(context, item, IntersectItem(context, item), &found);
+    return found;
+}
+
+}  // namespace
+
+int IntersectItem(RenderContext *context, RenderItem *item) { return IntersectByKind(context, item, true); }
+
+int IntersectPrimitiveInGroup(RenderContext *context, RenderItem *item)
+{
+    return IntersectByKind(context, item, true);
+}
+
+int IntersectPrimitiveNoMin(RenderContext *context, RenderItem *item) { return IntersectByKind(context, item, false); }
+
+RenderItem *FindPrimaryHit(RenderContext *context) { return Search(context, IntersectPrimitiveNoMin); }
+
+RenderItem *FindPrimaryHitBeyond(RenderContext *context)
+{
+    RenderItem *found = Search(context, IntersectPrimitiveInGroup);
+    context->triangleMinDistance = 0.001;
+    context->primaryMinDistance = 0.0;
+    return found;
+}
