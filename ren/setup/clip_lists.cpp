@@ -275,7 +275,12 @@ int BuildClipLists(RenderContext *context, RenderNode *list, RenderRecord **firs
                     return BUILD_NO_MEMORY;
                 }
         if (numbering)
-            ForEach(f, l, [&](RenderRecord *r) { r->memberNumber = position; });
+            ForEach(f, l, [&](RenderRecord *r) {
+                r->memberNumber = position;
+                // The copy number also gets a field of its own: a number equal
+                // to a render kind must not read as "no copy".
+                r->blurCopy = static_cast<uint16_t>(position + 1);
+            });
         out.Append(f, l);
     }
     *first = out.first;

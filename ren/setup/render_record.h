@@ -77,6 +77,7 @@ struct RenderRecord {
     RenderNode *materialNode;
     uint8_t memberFlag;      // 0x10: surface-only branch (no medium)
     uint8_t memberNumber;    // the kind, or the copy number in a motion-blurred union
+    uint16_t blurCopy;       // 0: seen by every sub-sample; else 1 + its copy number
     uint8_t sideFlag;        // 1 normal points out; patches: depth; batches: triangle count
     uint8_t ownLights;       // the record keeps its own light lists
     double boundRadius;      // 0: no bound; a sphere's radius

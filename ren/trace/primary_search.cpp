@@ -16,10 +16,10 @@ constexpr double kNoHit = 2147483647.0;
 using ItemFn = int (*)(RenderContext *, RenderItem *);
 
 // A record of a motion-blurred level belongs to the sub-sample of its copy
-// number; the set-up keeps its render kind in the number otherwise.
+// number.
 bool InOtherSubSample(const RenderContext *context, const RenderRecord *record)
 {
-    return record->memberNumber != record->kind && record->memberNumber != context->subSample;
+    return record->blurCopy != 0 && record->blurCopy - 1 != context->subSample;
 }
 
 int IntersectByKind(RenderContext *context, RenderItem *item, bool useMin)

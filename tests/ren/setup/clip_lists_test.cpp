@@ -133,7 +133,10 @@ TEST_F(Clips, MotionBlurredUnionNumbersItsMembers)
         const auto records = Walk();
         ASSERT_EQ(records.size(), 3u);
         for (int i = 0; i < 3; ++i)
+        {
             EXPECT_EQ(records[i]->memberNumber, samples ? i : RK_SPHERE);
+            EXPECT_EQ(records[i]->blurCopy, samples ? i + 1 : 0);
+        }
         EXPECT_EQ(ctx()->jitter, samples ? 1 : 0);
         Remove(blur);
     }

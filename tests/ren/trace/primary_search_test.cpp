@@ -161,11 +161,15 @@ TEST_F(PrimarySearch, BeyondAFoundSurfaceAndBackToTheStandingMinimum)
 TEST_F(PrimarySearch, AMotionBlurCopyIsSeenOnlyByItsSubSample)
 {
     auto copy = Surface::Sphere(5);
-    copy->sphere.memberNumber = 2;
-    context->plainItems = Chain({copy.get()});
-    for (int16_t sub : {0, 1, 2, 3}) {
-        context->subSample = sub;
-        EXPECT_EQ(FindPrimaryHit(context.get()) != nullptr, sub == 2) << sub;
+    // Copy 109 has the number of the sphere kind: it is still a copy.
+    for (int number : {2, static_cast<int>(RK_SPHERE)}) {
+        copy->sphere.memberNumber = static_cast<uint8_t>(number);
+        copy->sphere.blurCopy = static_cast<uint16_t>(number + 1);
+        context->plainItems = Chain({copy.get()});
+        for (int sub : {0, 1, 2, 3, static_cast<int>(RK_SPHERE)}) {
+            context->subSample = static_cast<int16_t>(sub);
+            EXPECT_EQ(FindPrimaryHit(context.get()) != nullptr, sub == number) << number << " " << sub;
+        }
     }
 }
 
