@@ -3,6 +3,7 @@
 // fan-out limit, a group closing when its sphere would more than double,
 // and the spheres again level by level up to one root. Radii end squared.
 #include "ren/setup/item_lists.h"
+#include "ren/setup/light_buffers.h"
 
 #include "core/vector_ops.h"
 #include "model/object_node.h"
@@ -159,4 +160,25 @@ int BuildBoundHierarchy(RenderContext *context)
     for (RenderRecord *r = context->boundedRecords; r; r = r->next)
         r->boundRadius *= r->boundRadius;
     return 0;
+}
+
+BoundSphere *GroupBoundSpheres(RenderContext *context, BoundSphere *level)
+{
+    while (level && level->next)
+        level = GroupLevel(
+            context, level, [](BoundSphere *s) { return s->next; }, SphereElement, 0);
+    return level;
+}
+
+void SquareSphereRadii(BoundSphere *root)
+{
+    if (root)
+        SquareRadii(root);
+}
+
+BoundSphere *GroupCasterSpheres(RenderContext *context, CasterNode *first)
+{
+    return GroupLevel(
+        context, first, [](CasterNode *c) { return c->next; },
+        [](CasterNode *c) { return Element{c, &c->record->centre, c->record->boundRadius}; }, 1);
 }

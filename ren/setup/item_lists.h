@@ -76,5 +76,9 @@ void SplitRecordList(RenderContext *context);
 int BuildBoundHierarchy(RenderContext *context);
 double UniteSpheres(const V3 *c1, double r1, const V3 *c2, double r2, V3 *centre);
 BoundSphere *NewBoundSphere(RenderContext *context);
+// Groups a level of spheres level by level up to one root; null on failure.
+BoundSphere *GroupBoundSpheres(RenderContext *context, BoundSphere *level);
+// Squares every radius of the tree below and including the root.
+void SquareSphereRadii(BoundSphere *root);
 
 #endif

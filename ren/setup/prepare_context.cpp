@@ -15,6 +15,7 @@
 #include "ren/setup/clip_lists.h"
 #include "ren/setup/coverage_mask.h"
 #include "ren/setup/item_lists.h"
+#include "ren/setup/light_buffers.h"
 #include "ren/setup/light_record.h"
 #include "ren/setup/render_context.h"
 #include "ren/setup/render_record.h"
@@ -350,6 +351,9 @@ int PrepareRenderContext(RenderContext *context, ObjectNode *scene)
     if (int res = BuildGroupHierarchy(context))
         return res;
     Progress(context, 60);
+    if (s.renderMode == RENDER_LIGHTS || s.renderMode == RENDER_LIGHTS_SHADOWS)
+        if (int res = BuildLightBuffers(context))
+            return res;
     Progress(context, 75);
     if (s.renderMode != RENDER_GREY) {
         SplitRecordList(context);

@@ -194,6 +194,9 @@ struct RenderContext {
     int32_t sphereTree;
     int16_t aaThreshold;
     int32_t sectorCount;
+    int32_t sectorLast;       // sectorCount - 1
+    int32_t sectorWrapLimit;  // 2 sectorCount - 2
+    int32_t sectorMapBytes;   // 4 sectorCount
     double sectorHalf;
     BoundSphere *casterSpheres;
     void *unboundedCasters;

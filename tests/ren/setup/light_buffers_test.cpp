@@ -1,0 +1,251 @@
+// Light buffers: the sector maps and hierarchy of one light over a few
+// spheres, the default light, the sector count the budget buys (rounding,
+// cap, mesh reserve, products too large for 32 bits) with the fall-back to
+// caster spheres, and records without a bound kept on the near list.
+#include "render_scene_fixture.h"
+
+#include "model/render_settings.h"
+#include "ren/setup/coverage_mask.h"
+#include "ren/setup/light_buffers.h"
+#include "ren/setup/light_record.h"
+#include "ren/setup/render_memory.h"
+#include "ren/setup/render_record.h"
+
+#include <cmath>
+
+namespace {
+
+class LightBuffers : public RenderScene {
+protected:
+    void SetUp() override
+    {
+        RenderScene::SetUp();
+        ctx()->settings.renderMode = RENDER_LIGHTS_SHADOWS;
+        tail_ = &ctx()->boundedRecords;
+    }
+    SphereRecord *AddSphere(V3 c, double r)
+    {
+        auto *s = NewRecord<SphereRecord>(ctx(), nullptr, 0);
+        s->kind = RK_SPHERE;
+        s->centre = c;
+        s->boundRadius = r;
+        s->inverseRadius = 1.0 / r;
+        s->boundKind = BOUND_SPHERE;
+        *tail_ = s;
+        tail_ = &s->next;
+        return s;
+    }
+    LightRecord *AddLight(V3 at)
+    {
+        auto *l = PoolNew<LightRecord>(ctx(), &ctx()->mainPool);
+        l->position = l->samplePosition = at;
+        l->sampleCount = 1;
+        l->shadow = SHADOW_TESTED;
+        l->next = ctx()->lights;
+        ctx()->lights = l;
+        return l;
+    }
+    // Leaves room in the main pool's block so that the small records of a
+    // test are not charged to a tight budget, then sets the budget.
+    void Budget(int32_t bytes)
+    {
+        ASSERT_NE(PoolAlloc(ctx(), &ctx()->mainPool, 8), nullptr);
+        ctx()->settings.memoryBudget = bytes;
+    }
+    static bool Bit(const uint32_t *map, int row, int column) { return (map[row] & (0x80000000u >> column)) != 0; }
+
+    RenderRecord **tail_ = nullptr;
+};
+
+TEST_F(LightBuffers, SectorMapsAndHierarchyOfOneLightOverSpheres)
+{
+    LightRecord *light = AddLight({0, 0, 0});
+    AddSphere({0, 0, 20}, 1);
+    AddSphere({0, 0, 10}, 1);
+    AddSphere({6, 0, 14}, 1);
+    AddSphere({0, 0, 1}, 3);  // holds the light
+    ASSERT_EQ(BuildLightBuffers(ctx()), 0);
+    EXPECT_EQ(ctx()->sectorCount, 128);
+    EXPECT_EQ(ctx()->sectorMapBytes, 512);
+    EXPECT_EQ(ctx()->sectorWrapLimit, 254);
+    EXPECT_DOUBLE_EQ(ctx()->sectorHalf, 64.0);
+    ASSERT_NE(light->nearList, nullptr);
+    EXPECT_EQ(light->nearList->next, nullptr);
+    EXPECT_DOUBLE_EQ(light->nearList->nearDistance, 2.0);
+
+    // The far chain ascends in near distance; every item has a map.
+    int count = 0;
+    double last = 0;
+    for (RenderItem *i = light->farList.first; i; i = i->next, ++count) {
+        EXPECT_GE(i->nearDistance, last);
+        last = i->nearDistance;
+        EXPECT_NE(reinterpret_cast<LightItem *>(i)->sectorMap, nullptr);
+    }
+    EXPECT_EQ(count, 3);
+    auto *nearest = reinterpret_cast<LightItem *>(light->farList.first);
+    EXPECT_DOUBLE_EQ(nearest->item.nearDistance, 9.0);
+    EXPECT_DOUBLE_EQ(nearest->tangent, std::sqrt(99.0));
+
+    // Each sphere covers the cell of its centre's direction in the light's
+    // sector frame, and not the cells on the far side of the light.
+    const V3 *f = light->sectorFrame;
+    for (RenderItem *i = light->farList.first; i; i = i->next) {
+        const auto *item = reinterpret_cast<LightItem *>(i);
+        const V3 &v = item->offset;
+        const double a = v.x * f[0].x + v.y * f[0].y + v.z * f[0].z;
+        const double b = v.x * f[1].x + v.y * f[1].y + v.z * f[1].z;
+        const double c = v.x * f[2].x + v.y * f[2].y + v.z * f[2].z;
+        const double phi = std::atan2(b, a), psi = std::asin(c / std::sqrt(a * a + b * b + c * c));
+        const int row = static_cast<int>(std::lround(light->rowScale * phi + 64.0));
+        const int column = static_cast<int>(std::lround(16.0 + light->columnScale * psi));
+        ASSERT_TRUE(row >= 0 && row < 128 && column >= 0 && column < 32);
+        EXPECT_TRUE(Bit(item->sectorMap, row, column));
+        EXPECT_FALSE(Bit(item->sectorMap, (row + 64) % 128, column));
+    }
+    EXPECT_FALSE(Bit(nearest->sectorMap, 64, 0));
+
+    // The root's map is the OR of every item's map.
+    ASSERT_NE(light->groupRoot, nullptr);
+    const auto *root = static_cast<const uint32_t *>(light->groupRoot->map);
+    for (int row = 0; row < 128; ++row) {
+        uint32_t all = 0;
+        for (RenderItem *i = light->farList.first; i; i = i->next)
+            all |= reinterpret_cast<LightItem *>(i)->sectorMap[row];
+        EXPECT_EQ(root[row], all) << row;
+    }
+}
+
+TEST_F(LightBuffers, DefaultLightWhenTheSceneHasNone)
+{
+    ctx()->settings.flags |= RS_DEFAULT_LIGHT;
+    ctx()->settings.viewLight = 8;
+    ctx()->axisU = V3{1, 0, 0};
+    ctx()->viewDir = V3{0, 0, 1};
+    ctx()->aimDistance = 5;
+    AddSphere({0, 0, 10}, 1);
+    ASSERT_EQ(BuildLightBuffers(ctx()), 0);
+    const LightRecord *l = ctx()->lights;
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->next, nullptr);
+    EXPECT_DOUBLE_EQ(l->samplePosition.x, 10.0);
+    EXPECT_DOUBLE_EQ(l->samplePosition.y, -10.0);
+    EXPECT_DOUBLE_EQ(l->samplePosition.z, -5.0);
+    EXPECT_EQ(l->colour[0], 200u);
+    EXPECT_EQ(l->shadow, SHADOW_TESTED);
+    EXPECT_NE(l->farList.first, nullptr);
+
+    // In mode 3 the default light is never shadow-tested: no items.
+    ctx()->lights = nullptr;
+    ctx()->settings.renderMode = RENDER_LIGHTS;
+    ASSERT_EQ(BuildLightBuffers(ctx()), 0);
+    ASSERT_NE(ctx()->lights, nullptr);
+    EXPECT_EQ(ctx()->lights->shadow, SHADOW_NEVER);
+    EXPECT_EQ(ctx()->lights->farList.first, nullptr);
+}
+
+// One light and one caster: 24 + 1 bytes per sector after 136 for the lists.
+TEST_F(LightBuffers, SectorCountFromTheBudget)
+{
+    struct Case {
+        int32_t budget;
+        int16_t mesh;
+        int sectors;     // 0: unbuffered
+    } cases[] = {
+        {1000, 0, 40},
+        {336, 0, 12},      // 13 rounded down to a multiple of 4
+        {25 * 131, 0, 128},
+        {25 * 400, 0, 128},
+        {335, 0, 0},       // 7 at the first estimate
+        {900336, 1, 12},   // the patch-cache reserve of a scene with a mesh stays
+        {100, 0, 0},       // below the reserves: no wrap to a negative count
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.budget);
+        FreeRenderPools(ctx());
+        ResetRenderPools(ctx());
+        ctx()->lights = nullptr;
+        ctx()->boundedRecords = nullptr;
+        ctx()->casterCount = 0;
+        ctx()->sectorCount = 0;
+        ctx()->casterSpheres = nullptr;
+        ctx()->unboundedCasters = nullptr;
+        ctx()->meshPresent = c.mesh;
+        tail_ = &ctx()->boundedRecords;
+        ctx()->settings.memoryBudget = 100000000;
+        LightRecord *light = AddLight({0, 0, 0});
+        SphereRecord *s = AddSphere({0, 0, 10}, 1);
+        Budget(c.budget);
+        ASSERT_EQ(BuildLightBuffers(ctx()), 0);
+        if (c.sectors) {
+            EXPECT_EQ(ctx()->sectorCount, c.sectors);
+            EXPECT_NE(light->groupRoot, nullptr);
+        } else {
+            EXPECT_GE(ctx()->sectorCount, 0);
+            EXPECT_LT(ctx()->sectorCount, 8);
+            // The lone caster is tested through the unbounded list.
+            auto *caster = static_cast<CasterNode *>(ctx()->unboundedCasters);
+            ASSERT_NE(caster, nullptr);
+            EXPECT_EQ(caster->record, s);
+            EXPECT_EQ(ctx()->casterSpheres, nullptr);
+        }
+    }
+}
+
+TEST_F(LightBuffers, CasterSpheresWhenTheProductsExceedThirtyTwoBits)
+{
+    // 136 * 30000 * 2000000 wraps in 32 bits; the estimate must see it is
+    // far beyond the budget.
+    LightRecord *light = AddLight({0, 0, 0});
+    light->sampleCount = 30000;
+    for (int i = 0; i < 12; ++i)
+        AddSphere({i * 100.0, 0, 10}, 1);
+    RenderRecord *unbounded = NewRecord<RenderRecord>(ctx(), nullptr, 0);
+    unbounded->kind = RK_PATCH;
+    *tail_ = unbounded;
+    ctx()->casterCount = 2000000;
+    ctx()->settings.memoryBudget = 2147483647;
+    ASSERT_EQ(BuildLightBuffers(ctx()), 0);
+    EXPECT_EQ(light->farList.first, nullptr);
+    ASSERT_NE(ctx()->casterSpheres, nullptr);
+    auto *caster = static_cast<CasterNode *>(ctx()->unboundedCasters);
+    ASSERT_NE(caster, nullptr);
+    EXPECT_EQ(caster->record, unbounded);
+    EXPECT_EQ(caster->next, nullptr);
+    // Radii end squared; the tree holds all twelve bounded casters.
+    const BoundSphere *root = ctx()->casterSpheres;
+    EXPECT_EQ(root->next, nullptr);
+    EXPECT_GT(root->radius, 500.0 * 500.0);
+}
+
+TEST_F(LightBuffers, RecordsWithoutABoundStayOnTheNearList)
+{
+    LightRecord *light = AddLight({0, 0, 0});
+    AddSphere({0, 0, 10}, 1);
+    RenderRecord *patch = NewRecord<RenderRecord>(ctx(), nullptr, 0);
+    patch->kind = RK_PATCH;
+    patch->centre = V3{0, 0, 30};
+    *tail_ = patch;
+    ASSERT_EQ(BuildLightBuffers(ctx()), 0);
+    ASSERT_NE(light->nearList, nullptr);
+    EXPECT_EQ(light->nearList->record, patch);
+    EXPECT_EQ(light->nearList->nearDistance, 0.0);
+    ASSERT_NE(light->farList.first, nullptr);
+    EXPECT_EQ(light->farList.first->next, nullptr);
+}
+
+TEST_F(LightBuffers, RowsWrapAndTopColumnsFillEveryRow)
+{
+    ctx()->sectorCount = 8;
+    ctx()->sectorWrapLimit = 14;
+    uint32_t map[8] = {};
+    SetSectorBits(ctx(), map, 3, -2, 4, 1);
+    for (int row : {6, 7, 0, 1})
+        EXPECT_EQ(map[row], (0x80000000u >> 3) | (0x80000000u >> 4)) << row;
+    EXPECT_EQ(map[2], 0u);
+    uint32_t all[8] = {};
+    SetSectorBits(ctx(), all, -1, 0, 5, 7);  // a column outside: every column
+    for (uint32_t w : all)
+        EXPECT_EQ(w, 0xFFFFFFFFu);
+}
+
+}  // namespace
