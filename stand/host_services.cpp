@@ -13,7 +13,10 @@ void ErrorBoxPrintf(const char *format, ...)
     va_start(args, format);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    std::vsnprintf(text, sizeof text, format ? format : "", args);
+    if (format)
+        std::vsnprintf(text, sizeof text, format, args);
+    else
+        text[0] = '\0';
 #pragma GCC diagnostic pop
     va_end(args);
     VnWinErrPos("stand\\rmiwin", __LINE__);

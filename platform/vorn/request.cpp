@@ -73,7 +73,10 @@ VN_API void VnWinError(const char *format, ...)
     char text[256];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format ? format : "", args);
+    if (format)
+        std::vsnprintf(text, sizeof text, format, args);
+    else
+        text[0] = '\0';
     va_end(args);
     VornRequest("Vorn", "%s(%d): %s", g_errFile, g_errLine, text);
 }
