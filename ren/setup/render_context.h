@@ -13,6 +13,7 @@
 #include "pictures/ren_out.h"
 #include "platform/vorn/vorn.h"
 #include "ren/setup/render_memory.h"
+#include "ren/trace/trace_types.h"
 #include "vnl/expr_eval.h"
 
 #include <cstdint>
@@ -205,7 +206,9 @@ struct RenderContext {
     CoverageMask *bandMask;
     int32_t maskBytesPerBand;
     // 27 shading slots and light state (tracer)
-    ContextFn lightShading;
+    LightShadeFn lightShade;
+    MediumLightFn mediumLight;
+    LightSum backDiffuse, backSpecular;  // preset per picture in modes 1 and 2
     uint32_t lightColour[4];
     LightRecord *activeLight;
     RenderRecord *hitRecord;
@@ -225,7 +228,7 @@ struct RenderContext {
     // 32
     ItemBucket firstBucket;
     // 33 loop fields
-    MediumCell *mediumCells;
+    MediumCell *mediumCells;  // the free cells
     V3 parallelStep[2];
     int16_t visibleBounds[4];
     MediumCell *mediumFree;
@@ -244,7 +247,7 @@ struct RenderContext {
     // 37
     double mediumInvPlus1;
     int16_t jitter;
-    ContextFn pixelSampler;
+    PixelSamplerFn pixelSampler;
     ProgressRecord *progress;
     ShadowTestFn shadowTest;
     RenOutPixel *outlineRows[2];
@@ -290,6 +293,16 @@ struct RenderContext {
     // the traced coarse-grid cell: byte and bit in the band's coverage masks
     int32_t cellByte;
     uint8_t cellBit;
+
+    // 46 the picture loop and the samplers
+
+    // 47 hit acceptance
+
+    // 48 normals, layers and lights
+    RenderNode *shadingNode;  // the node whose layers apply at the best hit
+
+    // 49 trace and shade, media
+    MediumCell *eyeMedia;  // the media that contain the eye
 };
 
 constexpr int kRequestedIdRoom = 100;

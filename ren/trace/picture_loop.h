@@ -1,0 +1,18 @@
+// The shaded picture loop under perspective projection: camera steps, the
+// visible window, background rows and the traced band rows.
+#ifndef VORN_REN_TRACE_PICTURE_LOOP_H
+#define VORN_REN_TRACE_PICTURE_LOOP_H
+
+#include "core/vector.h"
+
+struct RenderContext;
+
+// 0 picture done, 1 aborted, 2 an output refused a row.
+int RenderShadedPerspective(RenderContext *context);
+void SetupPerspectiveCamera(RenderContext *context, V3 &startRay);
+void BeginShadedFrame(RenderContext *context);
+void RowBackground(RenderContext *context);
+void ResetPixelRecord(RenderContext *context);
+void FillLineBackground(RenderContext *context, int first, int end);
+
+#endif
