@@ -303,6 +303,11 @@ struct RenderContext {
 
     // 49 trace and shade, media
     MediumCell *eyeMedia;  // the media that contain the eye
+
+    // 51 mapping: the tangent axes a layer's bump perturbs the normal along,
+    // and the footprint relative to the mapped extent (image pyramids)
+    V3 mapTangentU, mapTangentV;
+    double relativeFootprint;
 };
 
 constexpr int kRequestedIdRoom = 100;
