@@ -36,6 +36,10 @@ bool AnyOf(int16_t kind, std::initializer_list<int16_t> kinds)
     return false;
 }
 
+// Coverage kinds that become a native function (kind 7 scales the coverage
+// once at set-up and stays 7).
+bool IsNativeCoverage(int16_t kind) { return AnyOf(kind, {3, 4, 5, 6, 8, 9, 10}); }
+
 void CopyChannel(MaterialChannel *to, const MaterialChannel *from)
 {
     to->kind = from->kind;
@@ -59,12 +63,15 @@ ExtMatInstance *SetupMaterialChannels(const ExtMat *material, ExtMatInstance *in
         flags |= kEvalRelativeCoords;
     for (int i = 0; i < 4; ++i)
         CopyChannel(&instance->channel[i], &slot[kSlotOf[i]]);
-    // The built-in channel functions are chosen by their own selectors; a
-    // kind that no selector installs stays inactive.
+    // Turning a built-in number into its native function is the channel
+    // evaluation's part; until it has done so the channel stays inactive.
     const MaterialChannel *in = instance->channel;
     const RenderContext *context = instance->base.context;
     const int16_t coverage = in[IN_COVERAGE].kind;
-    if (coverage != CHANNEL_NONE && coverage != CHANNEL_BUILTIN && context &&
+    // Properties that a coverage formula or text may change, in the mode
+    // that shades with them, are copied out at every evaluation; a native
+    // coverage function changes none.
+    if (coverage != CHANNEL_NONE && !IsNativeCoverage(coverage) && context &&
         context->settings.renderMode == RENDER_LIGHTS_SHADOWS)
         flags |= kEvalCopyProps;
     if (in[IN_BUMP].kind != CHANNEL_NONE)
