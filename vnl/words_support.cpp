@@ -94,20 +94,19 @@ void VnlCompareWord(VnlContext *c)
 
 void VnlLenWord(VnlContext *c) { VnlPushInt(c, static_cast<int64_t>(std::strlen(VnlPopText(c)))); }
 
-void VnlNcpyWord(VnlContext *c)
+namespace {
+
+// ( addr s n -- ): the runtime's strncpy or strncat into the buffer.
+void CopyInto(VnlContext *c, char *(*copy)(char *, const char *, size_t))
 {
     const int64_t n = VnlPopInt(c);
     const char *s = VnlPopText(c);
     char *to = PopBuffer(c);
     if (n > 0)
-        std::strncpy(to, s, static_cast<size_t>(n));
+        copy(to, s, static_cast<size_t>(n));
 }
 
-void VnlNcatWord(VnlContext *c)
-{
-    const int64_t n = VnlPopInt(c);
-    const char *s = VnlPopText(c);
-    char *to = PopBuffer(c);
-    if (n > 0)
-        std::strncat(to, s, static_cast<size_t>(n));
-}
+}  // namespace
+
+void VnlNcpyWord(VnlContext *c) { CopyInto(c, std::strncpy); }
+void VnlNcatWord(VnlContext *c) { CopyInto(c, std::strncat); }
