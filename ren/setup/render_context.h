@@ -303,6 +303,14 @@ struct RenderContext {
 
     // 49 trace and shade, media
     MediumCell *eyeMedia;  // the media that contain the eye
+
+    // 52 shadow tests: the sector map cell of the shadow ray (longitude
+    // row and one elevation bit), the distance of the occluder candidate
+    // under test, and the shading node an occluder's material displaced
+    int32_t sectorColumn;
+    uint32_t elevationMask;
+    double candidateDistance;
+    RenderNode *previousShadingNode;
 };
 
 constexpr int kRequestedIdRoom = 100;
