@@ -154,6 +154,7 @@ struct ColourSums {
     }
 };
 
+// The hit object's colour word holds its bytes R, G, B, A in memory order.
 const uint8_t *ObjectColour(RenderContext *context) { return reinterpret_cast<uint8_t *>(&context->objectColour); }
 
 void AllObjectColour(SurfaceColours *colours, const uint8_t *object)

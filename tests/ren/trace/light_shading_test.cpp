@@ -11,6 +11,7 @@
 #include "ren/setup/render_record.h"
 #include "ren/trace/light_shading.h"
 #include "ren/trace/shade_callbacks.h"
+#include "ren/trace/shadow_tests.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,55 @@ TEST_F(LightShading, FalloffKinds)
     light.falloffRadius = 40.0;
     Shade();
     EXPECT_EQ(frontDiffuse.c[0], 10 + 150);  // 200 x 30 / 40
+}
+
+TEST_F(LightShading, BumpedSurfacesAreLitFromAPointOffTheSurface)
+{
+    LightRecord &light = AddLight({0, 0, -5});
+    light.falloff = FALLOFF_LINEAR;
+    light.falloffRadius = 20.0;
+    props.evalFlags = EVAL_BUMP;
+    context->perturbedLength = 100.0;
+    struct {
+        int side;
+        uint8_t flags;
+        int32_t diffuse;
+    } cases[] = {
+        {-1, REC_SHADOW_OFFSET, 120},  // moved 2 toward the light: 8 from it
+        {-1, 0, 100},                  // without the offset flag it stays 10 away
+        {1, REC_SHADOW_OFFSET, 110},   // met from behind: moved 1 along the normal
+    };
+    for (const auto &c : cases) {
+        SetNormal({0, 0, c.side < 0 ? -1.0 : 1.0});
+        context->bestHit->side = c.side;
+        record.recFlags = c.flags;
+        Shade();
+        EXPECT_EQ(frontDiffuse.c[0], 10 + c.diffuse) << c.side << " " << int(c.flags);
+    }
+}
+
+TEST_F(LightShading, LightsAreVisibleWithTheColourThatArrivesUnobstructed)
+{
+    LightRecord &light = AddLight({0, 0, -5}, 100);
+    struct {
+        uint8_t shadow;
+        int16_t samples;
+        int visible;
+        uint32_t level;
+    } cases[] = {
+        {SHADOW_TESTED, 1, 1, 100}, {SHADOW_NEVER, 1, 1, 100}, {SHADOW_LINEAR, 8, 1, 200},
+        {SHADOW_AREA, 16, 1, 400},  {9, 1, 0, 7},
+    };
+    for (const auto &c : cases) {
+        light.shadow = c.shadow;
+        light.sampleCount = c.samples;
+        context->activeLight = &light;
+        context->lightColour[0] = 7;
+        EXPECT_EQ(LightVisibility(context.get(), {0, 0, 5}), c.visible) << int(c.shadow);
+        EXPECT_EQ(context->lightColour[0], c.level) << int(c.shadow);
+    }
+    context->activeLight = nullptr;
+    EXPECT_EQ(LightVisibility(context.get(), {0, 0, 5}), 0);
 }
 
 TEST_F(LightShading, SpotConeAndBeamEdges)
