@@ -94,12 +94,21 @@ V3 FrameQuadricNormal(const V3 &U, const V3 &V, const V3 &W, const V3 &g1, const
 
 // Corner normals blended by the weights the triangle's inside test left
 // in its result slots when it accepted this hit point.
-V3 SmoothTriangleNormal(const SmoothTriangleRecord *r)
+V3 SmoothTriangleNormal(const SmoothTriangleRecord *r, const V3 &previous)
 {
+    if (!r->testData || !r->normals[0] || !r->normals[1] || !r->normals[2])
+        return previous;
     const double *slot = r->testData + 9;
     const V3 n = Add(Add(Scale(slot[2], *r->normals[0]), Scale(slot[1], *r->normals[1])),
                      Scale(slot[0], *r->normals[2]));
     return UnitOrZero(n);
+}
+
+// Whether the hit's triangle index lies in the batch (its count byte).
+bool InBatch(const RenderRecord *record, int triangle)
+{
+    const auto *r = static_cast<const TriangleBatchRecord *>(record);
+    return r->normals && r->triangles && triangle >= 0 && triangle < r->sideFlag;
 }
 
 V3 BatchVertexNormal(const TriangleBatchRecord *r, const HitRecord *hit)
@@ -144,11 +153,10 @@ void SetHitNormal(RenderContext *context, RenderRecord *record)
                (kind >= RK_SPHEROID && kind <= RK_SPHEROID + 6))
         N = AxialQuadricNormal(static_cast<const AxialQuadricRecord *>(record), p);
     else if (kind >= RK_SMOOTH_TRIANGLE && kind <= RK_SMOOTH_TRIANGLE + 6)
-        N = SmoothTriangleNormal(static_cast<const SmoothTriangleRecord *>(record));
-    else if (kind == RK_TRIANGLE_BATCH)
-        N = static_cast<const TriangleBatchRecord *>(record)->normals[hit->triangle];
-    else if (kind == RK_SMOOTH_TRIANGLE_BATCH)
-        N = BatchVertexNormal(static_cast<const TriangleBatchRecord *>(record), hit);
+        N = SmoothTriangleNormal(static_cast<const SmoothTriangleRecord *>(record), N);
+    else if ((kind == RK_TRIANGLE_BATCH || kind == RK_SMOOTH_TRIANGLE_BATCH) && InBatch(record, hit->triangle))
+        N = kind == RK_TRIANGLE_BATCH ? static_cast<const TriangleBatchRecord *>(record)->normals[hit->triangle]
+                                      : BatchVertexNormal(static_cast<const TriangleBatchRecord *>(record), hit);
     // Patch hits do not carry the corner tangents of their sub-patch yet, and
     // any other kind keeps the normal as it was.
     hit->cosine = Dot(N, context->ray.direction);

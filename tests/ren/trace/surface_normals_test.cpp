@@ -295,6 +295,7 @@ TEST_F(SurfaceNormals, TrianglesBlendTheirCornerNormals)
     const V3 pointNormals[4] = {{0, 0, -1}, {-1, 0, 0}, {0, -1, 0}, Unit({1, 1, -1})};
     auto flat = Make<TriangleBatchRecord>(RK_TRIANGLE_BATCH, {0, 0, 0});
     flat->points = points, flat->triangles = triangles, flat->normals = faces;
+    flat->sideFlag = 2;  // the batch's triangle count
     Hit()->triangle = 1;
     SetHitNormal(context.get(), flat.get());
     EXPECT_DOUBLE_EQ(context->normal.x, faces[1].x);
@@ -302,6 +303,7 @@ TEST_F(SurfaceNormals, TrianglesBlendTheirCornerNormals)
 
     auto vertex = Make<TriangleBatchRecord>(RK_SMOOTH_TRIANGLE_BATCH, {0, 0, 0});
     vertex->points = points, vertex->triangles = triangles, vertex->normals = pointNormals;
+    vertex->sideFlag = 2;
     Hit()->s = 0.25, Hit()->t = 0.5;  // weights of corners 3 and 2 of triangle 1
     SetHitNormal(context.get(), vertex.get());
     const V3 blend = Unit(
@@ -310,6 +312,11 @@ TEST_F(SurfaceNormals, TrianglesBlendTheirCornerNormals)
     EXPECT_NEAR(context->normal.y, blend.y, 1e-15);
     EXPECT_NEAR(context->normal.z, blend.z, 1e-15);
     EXPECT_EQ(Hit()->side, Dot(blend, context->ray.direction) > 0 ? 1 : -1);
+
+    // An index outside the batch reads nothing and keeps the normal.
+    Hit()->triangle = 2;
+    SetHitNormal(context.get(), flat.get());
+    EXPECT_NEAR(context->normal.x, blend.x, 1e-15);
 }
 
 TEST_F(SurfaceNormals, ShadingNormalFollowsTheBump)
