@@ -1,0 +1,20 @@
+// HitPointSet and ShadowFilter (see shadow_filter.h). The filtering of the
+// light through transparent and faded occluders runs the occluder's
+// material layers; until the shadow tests bring it, every occluder whose
+// surface exists at the candidate point is opaque.
+#include "ren/trace/shadow_filter.h"
+
+#include "ren/setup/light_record.h"
+#include "ren/setup/render_context.h"
+#include "ren/trace/point_rays.h"
+
+int HitPointSet(RenderContext *context, RenderRecord *record)
+{
+    const V3 &S = context->activeLight->samplePosition, &d = context->ray.direction;
+    const double t = context->shadowCandidate;
+    HitRecord *best = context->bestHit;
+    best->point = V3{S.x + t * d.x, S.y + t * d.y, S.z + t * d.z};
+    return RecordHoldsPoint(context, record, best->point);
+}
+
+int ShadowFilter(RenderContext *, RenderRecord *) { return 0; }
