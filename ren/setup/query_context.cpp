@@ -115,7 +115,8 @@ RenderContext *CreateRayContext(void *hostWindow, ObjectNode *subtree)
 
 int IntersectRayContext(RenderContext *context, const V3 *origin, const V3 *direction, V3 *point, V3 *normal)
 {
-    if (!context)
+    // The empty context of a null subtree has no records and no hit records.
+    if (!context || !context->bestHit)
         return 0;
     V3 d = *direction;
     for (double *c : {&d.x, &d.y, &d.z})
