@@ -307,7 +307,7 @@ struct RenderContext {
     // 50 rays from a point (the origin is held by secondaryOrigin, the
     // record found by hitRecord)
     RenderRecord *skipRecord;   // the surface the ray leaves, or null
-    double shadowCandidate;     // shadow rays: distance of the occluder root under test
+    double candidateDistance;   // shadow rays: distance of the occluder root under test
 };
 
 constexpr int kRequestedIdRoom = 100;

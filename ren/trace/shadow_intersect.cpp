@@ -10,7 +10,6 @@
 #include "ren/setup/render_record.h"
 #include "ren/trace/origin_terms.h"
 #include "ren/trace/ray_frame.h"
-#include "ren/trace/shadow_filter.h"
 
 #include <cmath>
 
@@ -23,7 +22,7 @@ inline V3 Sub(const V3 &a, const V3 &b) { return {a.x - b.x, a.y - b.y, a.z - b.
 // let no light through.
 bool RootBlocks(RenderContext *context, RenderRecord *record, double t)
 {
-    context->shadowCandidate = t;
+    context->candidateDistance = t;
     return HitPointSet(context, record) && ShadowFilter(context, record) == 0;
 }
 
