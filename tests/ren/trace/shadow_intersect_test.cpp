@@ -84,6 +84,13 @@ protected:
         context->rayFrameValid = 0;
         const int byItem = ShadowItemHit(context.get(), &block.item) ? 1 : 0;
         EXPECT_EQ(byRecord, byItem) << what;
+        // The set-up's own light item, for the kinds it makes one of.
+        LightItem *made = nullptr;
+        EXPECT_EQ(LightItemForRecord(context.get(), &light.samplePosition, record, &made), 1) << what;
+        if (made && (record->kind == RK_SPHERE || IsFlatKind(record->kind) || record->kind == RK_TRIANGLE_BATCH)) {
+            context->rayFrameValid = 0;
+            EXPECT_EQ(ShadowItemHit(context.get(), made) ? 1 : 0, byRecord) << what << ", set-up item";
+        }
         return byRecord;
     }
 
