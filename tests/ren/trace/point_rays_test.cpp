@@ -2,17 +2,21 @@
 // surface kind (analytic cases, and a brute-force search along fans of rays
 // for each quadric), the surface the ray leaves, the nearest of several
 // records through the set-up's bounding-sphere hierarchy, and motion-blur
-// copies. Records are filled by hand without clip tests or CSG owners.
+// copies. Records are filled by hand; clip tests and CSG members are
+// hand-made too.
 #include "model/description.h"
+#include "ren/setup/inside_test.h"
 #include "ren/setup/item_lists.h"
 #include "ren/setup/render_context.h"
 #include "ren/setup/render_memory.h"
+#include "ren/setup/render_node.h"
 #include "ren/setup/render_record.h"
 #include "ren/trace/point_rays.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -481,6 +485,81 @@ TEST_F(PointRays, RaysTangentToASphereMeetItOnlyFromAPoint)
     ASSERT_EQ(Shoot({0, 0, 1}, {0, 0, 1}), &sphere);
     EXPECT_NEAR(Best().distance, 4, 1e-12);
     EXPECT_NEAR(Best().point.y, 0, 1e-12);
+}
+
+// Hand-made inside tests: the half-space N.p > e, and one that holds nowhere.
+struct Clips {
+    std::deque<InsideTest> tests;
+    std::deque<std::vector<double>> payloads;
+    InsideTest *HalfSpace(V3 n, double e)
+    {
+        InsideTest &t = tests.emplace_back();
+        t.kind = static_cast<uint8_t>(InsideTestKind::HalfSpace);
+        t.payload = payloads.emplace_back(std::vector<double>{n.x, n.y, n.z, e}).data();
+        return &t;
+    }
+    InsideTest *Never()
+    {
+        InsideTest &t = tests.emplace_back();
+        t.kind = static_cast<uint8_t>(InsideTestKind::Never);
+        return &t;
+    }
+};
+
+TEST_F(PointRays, ClippedNearRootsGiveWayToTheFarOne)
+{
+    Clips clips;
+    // A sphere and a cone opened toward the ray: only the part beyond
+    // z = 4.5 (sphere) or z = 5 (cone) exists.
+    SphereRecord sphere = MakeSphere({0, 0, 5}, 1);
+    sphere.tests = clips.HalfSpace({0, 0, 1}, 4.5);
+    ConeRecord cone = MakeCone({-0.5, 0, 5}, {1, 0, 0});  // the ray at x' = 0.6 meets it at z = 5 -+ 0.6
+    cone.tests = clips.HalfSpace({0, 0, 1}, 5);
+    SphereRecord behind = MakeSphere({0.1, 0, 20}, 1);  // met at z = 19
+    const struct {
+        const char *what;
+        RenderRecord *record;
+        uint8_t bothRoots;
+        RenderRecord *found;
+        double distance;
+        int rootCode;
+    } cases[] = {
+        {"sphere, far root wanted", &sphere, 1, &sphere, 8 + std::sqrt(0.99), 2},
+        {"sphere, far root not wanted", &sphere, 0, &behind, 22, 1},
+        {"cone, far root always tried", &cone, 0, &cone, 8.6, 2},
+    };
+    for (const auto &c : cases) {
+        c.record->bothRoots = c.bothRoots;
+        Use({c.record, &behind});
+        ASSERT_EQ(Shoot({0.1, 0, -3}, {0, 0, 1}), c.found) << c.what;
+        EXPECT_NEAR(Best().distance, c.distance, 1e-9) << c.what;
+        EXPECT_EQ(Best().rootCode, c.rootCode) << c.what;
+    }
+    // Clipped away entirely: the ray passes on.
+    sphere.tests = clips.Never();
+    Use({&sphere});
+    EXPECT_EQ(Shoot({0, 0, -3}, {0, 0, 1}), nullptr);
+}
+
+TEST_F(PointRays, ACsgMemberHoldingTheHitBecomesTheOwner)
+{
+    Clips clips;
+    RenderNode plain{}, member{}, empty{};
+    member.kind = static_cast<uint8_t>(NodeKind::Sphere);
+    member.test = clips.HalfSpace({0, 0, -1}, -4.5);  // z < 4.5: holds the near wall
+    empty.kind = static_cast<uint8_t>(NodeKind::Sphere);
+    empty.test = clips.Never();
+    SphereRecord sphere = MakeSphere({0, 0, 5}, 1);
+    sphere.owner = &plain;
+    sphere.csgGroup = &member;
+    Use({&sphere});
+    ASSERT_EQ(Shoot({0, 0, 0}, {0, 0, 1}), &sphere);
+    EXPECT_NEAR(Best().distance, 4, 1e-12);
+    EXPECT_EQ(sphere.owner, &member);
+    // From inside, the far wall at z = 6 lies outside the member: no hit.
+    EXPECT_EQ(Shoot({0, 0, 5}, {0, 0, 1}), nullptr);
+    sphere.csgGroup = &empty;
+    EXPECT_EQ(Shoot({0, 0, 0}, {0, 0, 1}), nullptr);
 }
 
 }  // namespace

@@ -94,6 +94,22 @@ TEST_F(RayQueries, UnboundedCylinderFromAnyOriginWithAnyDirectionLength)
     ExpectQueries(context_, cases, std::size(cases));
 }
 
+TEST_F(RayQueries, UnboundedConeIsClippedToItsOpening)
+{
+    // Apex (0, 0, 8), opening along +z with radius 1 at distance 2, endless
+    // beyond the apex; the other nappe is cut away by the set-up's clip test.
+    ConeDsc d{{0, 0, 8}, {1, 0, 0}, {0, 1, 0}, {0, 0, 2}, {0, 0, 10}, {1, 0, 0}, {0, 1, 0}, 0, 0};
+    Prim(ObjectType::Cone, &d, OF_UNBOUNDED);
+    ASSERT_NE(Build(), nullptr);
+    const QueryCase cases[] = {
+        {{-5, 0, 12}, {1, 0, 0}, 1, {-2, 0, 12}},
+        {{0, 0, 12}, {0, -3, 0}, 1, {0, -2, 12}},   // from inside
+        {{0.1, 0, 30}, {0, 0, -1}, 1, {0.1, 0, 8.2}},  // down inside the opening to the narrow end
+        {{-5, 0, 6}, {1, 0, 0}, 0, {}},             // where the other nappe would be
+    };
+    ExpectQueries(context_, cases, std::size(cases));
+}
+
 TEST_F(RayQueries, NearestSurfaceFromAnyOriginWithAnyDirectionLength)
 {
     Ball({0, 0, 5}, 1);

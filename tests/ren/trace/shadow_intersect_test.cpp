@@ -4,10 +4,12 @@
 // of the unbuffered test (terms made per ray). Casters are hand-made
 // records without clip tests; every caster here is opaque.
 #include "model/description.h"
+#include "ren/setup/inside_test.h"
 #include "ren/setup/light_buffers.h"
 #include "ren/setup/light_record.h"
 #include "ren/setup/render_context.h"
 #include "ren/setup/render_memory.h"
+#include "ren/setup/render_node.h"
 #include "ren/setup/render_record.h"
 #include "ren/trace/origin_terms.h"
 #include "ren/trace/shadow_intersect.h"
@@ -246,6 +248,42 @@ TEST_F(ShadowRays, FarItemsOutsideTheirBoundingConePassAtOnce)
     Aim({0, 0, 12}, {0, 0, -3});
     EXPECT_EQ(Lit(&triset, std::sqrt(2.0), "far off"), 1);
     EXPECT_EQ(MissesBoundSphereFromLight(context.get(), &triset), 1);
+}
+
+TEST_F(ShadowRays, ClippedRootsDoNotBlock)
+{
+    // The sphere exists only below z = 5 (N.p > e with N = -z, e = -5): seen
+    // from above, its near root is clipped and its far root blocks.
+    double below[4] = {0, 0, -1, -5};
+    InsideTest lowerHalf{};
+    lowerHalf.kind = static_cast<uint8_t>(InsideTestKind::HalfSpace);
+    lowerHalf.payload = below;
+    InsideTest never{};
+    never.kind = static_cast<uint8_t>(InsideTestKind::Never);
+    SphereRecord sphere = MakeSphere({0, 0, 5}, 1);
+    sphere.tests = &lowerHalf;
+    Aim({0, 0.1, 12}, {0.1, 0, -3});
+    EXPECT_EQ(Lit(&sphere, 1, "lower half"), 0);
+    EXPECT_NEAR(context->bestHit->point.z, 4, 1e-2);  // the far root's point
+    // Between the light and the point the lower half is not reached.
+    Aim({0, 0.1, 12}, {0.1, 0, 4.5});
+    EXPECT_EQ(Lit(&sphere, 1, "lower half beyond the point"), 1);
+    sphere.tests = &never;
+    Aim({0, 0.1, 12}, {0.1, 0, -3});
+    EXPECT_EQ(Lit(&sphere, 1, "clipped away"), 1);
+
+    // A CSG member: the member holding the hit becomes the owner; without
+    // one the occluder is not there.
+    RenderNode plain{}, member{};
+    member.kind = static_cast<uint8_t>(NodeKind::Sphere);
+    member.test = &lowerHalf;
+    sphere.tests = nullptr;
+    sphere.owner = &plain;
+    sphere.csgGroup = &member;
+    EXPECT_EQ(ShadowRecordHit(context.get(), &sphere), 0);
+    EXPECT_EQ(sphere.owner, &member);
+    member.test = &never;
+    EXPECT_EQ(ShadowRecordHit(context.get(), &sphere), 1);
 }
 
 using Surface = std::function<double(const V3 &)>;
