@@ -319,6 +319,11 @@ struct RenderContext {
 
     // 49 trace and shade, media
     MediumCell *eyeMedia;  // the media that contain the eye
+
+    // 50 rays from a point (the origin is held by secondaryOrigin, the
+    // record found by hitRecord)
+    RenderRecord *skipRecord;   // the surface the ray leaves, or null
+    double candidateDistance;   // shadow rays: distance of the occluder root under test
 };
 
 constexpr int kRequestedIdRoom = 100;
