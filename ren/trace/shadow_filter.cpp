@@ -17,8 +17,8 @@
 #include "ren/setup/render_context.h"
 #include "ren/setup/render_node.h"
 #include "ren/setup/render_record.h"
-#include "ren/trace/accept_hit.h"
 #include "ren/trace/layer_blend.h"
+#include "ren/trace/point_rays.h"
 #include "ren/trace/surface_normals.h"
 #include "ren/trace/trace_shade.h"
 
@@ -26,8 +26,6 @@
 #include <cstdint>
 
 namespace {
-
-enum : uint16_t { EVAL_BUMP = 0x8 };
 
 // A mapping record starts with its material instance.
 MaterialInstance *LayerInstance(const LayerCell *cell)
@@ -62,7 +60,7 @@ int FilterLight(RenderContext *context, RenderRecord *record)
         return 0;
     uint32_t f[3] = {};
     if (T != 0) {
-        const uint64_t k = static_cast<uint64_t>(std::trunc((std::fabs(context->bestHit->cosine) + 0.5) * T));
+        const uint64_t k = static_cast<uint64_t>(std::trunc((std::fabs(context->shadingCosine) + 0.5) * T));
         for (int c = 0; c < 3; ++c)
             f[c] = Saturate((colours.colour[2][c] * uint64_t{context->lightColour[c]} * k) >> 16);
     }
@@ -94,21 +92,12 @@ int FilterKeepingLayers(RenderContext *context, RenderRecord *record, const Laye
 
 int HitPointSet(RenderContext *context, RenderRecord *record)
 {
-    const LightRecord *light = context->activeLight;
-    const V3 &S = light->samplePosition;
+    const V3 &S = context->activeLight->samplePosition;
     const V3 &d = context->ray.direction;
     const double t = context->candidateDistance;
     V3 &point = context->bestHit->point;
     point = V3{S.x + t * d.x, S.y + t * d.y, S.z + t * d.z};
-    if (record->tests && !TestConditions(context, record->tests, point))
-        return 0;
-    if (!record->csgGroup)
-        return 1;
-    RenderNode *owner = FindContainingNode(context, record->csgGroup, point);
-    if (!owner)
-        return 0;
-    record->owner = owner;
-    return 1;
+    return RecordHoldsPoint(context, record, point);
 }
 
 int ShadowFilter(RenderContext *context, RenderRecord *record)

@@ -4,7 +4,8 @@
 // walk, whichever the set-up built); linear and area lights are sampled
 // adaptively, one random sample per group or cell, refined where
 // neighbours disagree. Every occluder candidate is confirmed by
-// HitPointSet and judged by ShadowFilter, which runs its material layers.
+// HitPointSet and judged by ShadowFilter (shadow_filter.h), which runs its
+// material layers.
 #ifndef VORN_REN_TRACE_SHADOW_TESTS_H
 #define VORN_REN_TRACE_SHADOW_TESTS_H
 
