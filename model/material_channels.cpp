@@ -17,13 +17,6 @@
 
 namespace {
 
-// Evaluation flags the channels set.
-constexpr uint16_t kEvalColours = 0x004;         // the channels deliver colours
-constexpr uint16_t kEvalBump = 0x008;            // they deliver a bump in bx, by
-constexpr uint16_t kEvalCopyProps = 0x010;       // the properties change per evaluation
-constexpr uint16_t kEvalRunChannels = 0x100;     // the channels run at each evaluation
-constexpr uint16_t kEvalRelativeCoords = 0x400;  // relx, rely, relz are needed
-
 // The instance's channel order: coverage, coordinates, bump, colour.
 constexpr int kSlotOf[4] = {CH_SCO, CH_MAP, CH_BMP, CH_COL};
 enum { IN_COVERAGE, IN_COORDINATES, IN_BUMP, IN_COLOUR };
@@ -60,7 +53,7 @@ ExtMatInstance *SetupMaterialChannels(const ExtMat *material, ExtMatInstance *in
     // Relative coordinates, from the kinds as the material holds them.
     if (AnyOf(slot[CH_SCO].kind, {1, 2, 8}) || AnyOf(slot[CH_BMP].kind, {1, 2, 5}) ||
         AnyOf(slot[CH_COL].kind, {1, 2, 5, 6, 7}))
-        flags |= kEvalRelativeCoords;
+        flags |= EVAL_RELATIVE;
     for (int i = 0; i < 4; ++i)
         CopyChannel(&instance->channel[i], &slot[kSlotOf[i]]);
     // Turning a built-in number into its native function is the channel
@@ -73,14 +66,14 @@ ExtMatInstance *SetupMaterialChannels(const ExtMat *material, ExtMatInstance *in
     // coverage function changes none.
     if (coverage != CHANNEL_NONE && !IsNativeCoverage(coverage) && context &&
         context->settings.renderMode == RENDER_LIGHTS_SHADOWS)
-        flags |= kEvalCopyProps;
+        flags |= EVAL_COPY_PROPS;
     if (in[IN_BUMP].kind != CHANNEL_NONE)
-        flags |= kEvalBump;
+        flags |= EVAL_BUMP;
     if (in[IN_COLOUR].kind != CHANNEL_NONE)
-        flags |= kEvalColours;
+        flags |= EVAL_COLOURS;
     if (coverage != CHANNEL_NONE || in[IN_COORDINATES].kind != CHANNEL_NONE || in[IN_BUMP].kind != CHANNEL_NONE ||
         in[IN_COLOUR].kind != CHANNEL_NONE)
-        flags |= kEvalRunChannels;
+        flags |= EVAL_RUN_CHANNELS;
     instance->base.props.evalFlags |= flags;
     // The words the material's VNL file defines are there for its channels;
     // a file that does not load has been reported and the set-up goes on.

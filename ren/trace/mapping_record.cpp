@@ -30,12 +30,6 @@ constexpr uint32_t kTagSmat = TagId("SMAT");
 
 constexpr double kQuarterTurn = 1.570796327;
 
-// Evaluation flags of the instance read here.
-constexpr uint16_t kEvalNeedsMapping = 0x100;
-constexpr uint16_t kEvalFootprint = 0x200;
-// Material flag: a bicubic patch maps by its own parameters.
-constexpr uint16_t kMatPatchParameters = 0x100;
-
 struct CellAndRecord {
     LayerCell cell;
     MappingRecord record;
@@ -252,7 +246,7 @@ LayerCell *CreateMappingRecord(RenderContext *context, ObjectNode *object, bool 
     block->cell.mapping = &block->record;
     MappingRecord *m = &block->record;
     m->instance = instance;
-    if (!(instance->props.evalFlags & kEvalNeedsMapping))
+    if (!(instance->props.evalFlags & EVAL_RUN_CHANNELS))
         return &block->cell;
 
     const PictureSpan span = SpanOf(instance);
@@ -308,7 +302,7 @@ void MapHit(RenderContext *context, RenderRecord *hit, MappingRecord *record)
     *context->varR = VecLength(&v);
     *context->varSz = record->extent;
     *context->varT = record->time;
-    if (hit && hit->kind == RK_PATCH && (record->instance->props.materialFlags & kMatPatchParameters))
+    if (hit && hit->kind == RK_PATCH && (record->instance->props.materialFlags & MATF_PATCH_PARAMETERS))
         MapPatchParameters(context, hit, record->instance);
     else
         MapCoordinates(context, record, &v);
@@ -320,12 +314,12 @@ void MapCoordinates(RenderContext *context, MappingRecord *m, const V3 *offset)
 {
     const V3 &v = *offset;
     const double f = context->footprint;
-    const bool footprint = m->instance && (m->instance->props.evalFlags & kEvalFootprint);
+    const bool footprint = m->instance && (m->instance->props.evalFlags & EVAL_PYRAMID);
     double relative = f;
     switch (m->kind) {
     case MAP_PLANAR:
-        context->mapTangentU = m->uAxis;
-        context->mapTangentV = m->vAxis;
+        context->bumpTangentU = m->uAxis;
+        context->bumpTangentV = m->vAxis;
         *context->varX = VecDot(&m->uAxis, &v);
         *context->varY = VecDot(&m->vAxis, &v);
         *context->varZ = VecDot(&m->normal, &v);
@@ -338,8 +332,8 @@ void MapCoordinates(RenderContext *context, MappingRecord *m, const V3 *offset)
         const double z = VecNormalizeKeepZero(&w);
         *context->varZ = z;
         *context->varX = AngleAround(m, w) * m->xScale;
-        VecCross(&context->mapTangentU, &w, &m->normal);
-        context->mapTangentV = m->normal;
+        VecCross(&context->bumpTangentU, &w, &m->normal);
+        context->bumpTangentV = m->normal;
         relative = f / (z * kFullTurn + 0.0001);
         break;
     }
@@ -352,8 +346,8 @@ void MapCoordinates(RenderContext *context, MappingRecord *m, const V3 *offset)
         const double z = VecNormalizeKeepZero(&w);
         *context->varZ = z;
         *context->varX = AngleAround(m, w) * m->xScale;
-        VecCross(&context->mapTangentU, &w, &m->normal);
-        VecCross(&context->mapTangentV, &context->mapTangentU, &n);
+        VecCross(&context->bumpTangentU, &w, &m->normal);
+        VecCross(&context->bumpTangentV, &context->bumpTangentU, &n);
         const double b = std::min(2.0 * z, r);
         relative = f / (b * kHalfTurn + 0.0001);
         break;
@@ -364,16 +358,16 @@ void MapCoordinates(RenderContext *context, MappingRecord *m, const V3 *offset)
         V3 radial = Combine(1.0, v, -z, m->normal);
         const double y = VecNormalizeKeepZero(&radial) * m->yScale;
         *context->varY = y;
-        context->mapTangentV = radial;
-        VecCross(&context->mapTangentU, &radial, &m->normal);
+        context->bumpTangentV = radial;
+        VecCross(&context->bumpTangentU, &radial, &m->normal);
         *context->varX = AngleAround(m, radial) * m->xScale;
         const double b = std::min(y * kHalfTurn, m->extent);
         relative = f / (b * 2.0 + 0.0001);
         break;
     }
     case MAP_PLAIN:
-        context->mapTangentU = m->uAxis;
-        context->mapTangentV = m->vAxis;
+        context->bumpTangentU = m->uAxis;
+        context->bumpTangentV = m->vAxis;
         *context->varX = v.x;
         *context->varY = v.y;
         *context->varZ = v.z;
@@ -389,13 +383,13 @@ void MapPatchParameters(RenderContext *context, RenderRecord *patch, MaterialIns
 {
     const auto *p = static_cast<const PatchRecord *>(patch);
     const HitRecord *hit = context->bestHit;
-    context->mapTangentU = hit->tangentU;
-    context->mapTangentV = hit->tangentV;
-    VecNormalizeKeepZero(&context->mapTangentU);
-    VecNormalizeKeepZero(&context->mapTangentV);
+    context->bumpTangentU = hit->tangentU;
+    context->bumpTangentV = hit->tangentV;
+    VecNormalizeKeepZero(&context->bumpTangentU);
+    VecNormalizeKeepZero(&context->bumpTangentV);
     *context->varX = (hit->u * p->stepU - instance->offsetU + p->startU) * instance->scaleU;
     *context->varY = (hit->v * p->stepV - instance->offsetV + p->startV) * instance->scaleV;
     *context->varZ = 0.0;
-    if ((instance->props.evalFlags & kEvalFootprint) && p->boundRadius > 0.0)
+    if ((instance->props.evalFlags & EVAL_PYRAMID) && p->boundRadius > 0.0)
         context->relativeFootprint = (p->stepU + p->stepV) / (4.0 * p->boundRadius) * context->footprint;
 }

@@ -45,7 +45,7 @@ protected:
     ExtMatInstance *SetUpAll()
     {
         FreeMaterialInstances(&instances_);
-        EXPECT_EQ(CreateMaterialInstances(context_.get(), &instances_, &g_vorn->materials), 1);
+        EXPECT_EQ(CreateMaterialInstances(context_.get(), &instances_, &g_vorn->materials, nullptr), 1);
         return reinterpret_cast<ExtMatInstance *>(instances_.head);
     }
     std::unique_ptr<RenderContext> context_;

@@ -33,7 +33,7 @@ TEST_F(MaterialSetup, AScriptMaterialSetsUpForARender)
     ASSERT_NE(Int(MaterialText("paint", 3)), 0) << out;
     auto context = std::make_unique<RenderContext>();
     VnList instances;
-    ASSERT_EQ(CreateMaterialInstances(context.get(), &instances, &g_vorn->materials), 1);
+    ASSERT_EQ(CreateMaterialInstances(context.get(), &instances, &g_vorn->materials, nullptr), 1);
     auto *chalk = reinterpret_cast<MaterialInstance *>(VnFindName(&instances, "chalk"));
     auto *paint = reinterpret_cast<MaterialInstance *>(VnFindName(&instances, "paint"));
     ASSERT_NE(chalk, nullptr);

@@ -41,7 +41,7 @@ protected:
             VnSendMsg(m, MSG_INSERT, 0);
         }
         RenderContext *c = ctx();
-        ASSERT_EQ(CreateMaterialInstances(c, &c->materialInstances, &g_vorn->materials), 1);
+        ASSERT_EQ(CreateMaterialInstances(c, &c->materialInstances, &g_vorn->materials, &c->defaultSurface), 1);
         // The mapped materials: a 64 x 32 picture repeated twice across and
         // once down (a count of 0 counts once).
         for (const char *name : {"wood", "gold"}) {
@@ -129,8 +129,8 @@ TEST_F(Mapping, ARectangleMapsItsEdgesOntoTheRepeatedPicture)
     for (const Expect &e : cases)
         EXPECT_COORDS(At(m, e.point), e.want, 1e-9, e.what);
     // The tangent axes are the scaled axes; the normal faces the given one.
-    EXPECT_DOUBLE_EQ(ctx()->mapTangentU.x, 32.0);
-    EXPECT_DOUBLE_EQ(ctx()->mapTangentV.y, 16.0);
+    EXPECT_DOUBLE_EQ(ctx()->bumpTangentU.x, 32.0);
+    EXPECT_DOUBLE_EQ(ctx()->bumpTangentV.y, 16.0);
     EXPECT_DOUBLE_EQ(m->normal.z, -1.0);
     EXPECT_DOUBLE_EQ(vars_.r, 1.0);
     EXPECT_DOUBLE_EQ(vars_.sz, 2.0);
@@ -205,8 +205,8 @@ TEST_F(Mapping, ACylinderMapsAngleAcrossAndHeightFromTheBaseDown)
         EXPECT_COORDS(At(m, e.point), e.want, 1e-6, e.what);
     // The tangents: around the axis, and along it.
     At(m, {1, 0, 0});
-    EXPECT_NEAR(ctx()->mapTangentU.y, 1.0, 1e-12);
-    EXPECT_DOUBLE_EQ(ctx()->mapTangentV.z, -1.0);
+    EXPECT_NEAR(ctx()->bumpTangentU.y, 1.0, 1e-12);
+    EXPECT_DOUBLE_EQ(ctx()->bumpTangentV.z, -1.0);
 }
 
 TEST_F(Mapping, AnEllipsoidMapsLongitudeAcrossAndThePolarAngleDown)
@@ -265,8 +265,8 @@ TEST_F(Mapping, AnyOtherShapeMapsByThePlainCoordinates)
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->kind, MAP_PLAIN);
     EXPECT_COORDS(At(m, {1.5, -2, 3}), (Coordinates{1.5, -2, 3}), 0, "the hit itself");
-    EXPECT_DOUBLE_EQ(ctx()->mapTangentU.x, 128.0);
-    EXPECT_DOUBLE_EQ(ctx()->mapTangentV.y, 32.0);
+    EXPECT_DOUBLE_EQ(ctx()->bumpTangentU.x, 128.0);
+    EXPECT_DOUBLE_EQ(ctx()->bumpTangentV.y, 32.0);
     EXPECT_DOUBLE_EQ(m->extent, 1.0);
 }
 
@@ -331,8 +331,8 @@ TEST_F(Mapping, APatchHitOnAPatchMaterialMapsByItsParameters)
     MappingRecord *m = Record(Mapper(ObjectType::Rectangle, &d));
     ASSERT_NE(m, nullptr);
     EXPECT_COORDS(At(m, {9, 9, 9}, &patch), (Coordinates{4.0, 11.0, 0.0}), 1e-12, "patch parameters");
-    EXPECT_DOUBLE_EQ(ctx()->mapTangentU.y, 1.0);
-    EXPECT_DOUBLE_EQ(ctx()->mapTangentV.z, -1.0);
+    EXPECT_DOUBLE_EQ(ctx()->bumpTangentU.y, 1.0);
+    EXPECT_DOUBLE_EQ(ctx()->bumpTangentV.z, -1.0);
     // Any other record, or a material without the patch flag, maps by the shape.
     PatchRecord other = patch;
     other.kind = RK_SPHERE;
