@@ -107,11 +107,8 @@ int MakeNodeFromObject(const Walk &walk, ObjectNode *object, NodeChain *out, uin
 int WalkList(const Walk &walk, ObjectNode *first, NodeChain *out, uint32_t csg, int parentType, uint32_t inherited,
              double time, int fade);
 
-// The mapping layers a material-mapping object gives its level, in order:
-// a link stands for the object it refers to (a mapping object too), a level
-// for all its children, any other object for its one record. `path` holds
-// the levels and links being collected, so that a link back up its own
-// chain is passed over. 0 when the pool is exhausted.
+// The levels and links a collection of mapping layers is inside, so that a
+// link back up its own chain is passed over instead of walked for ever.
 struct MappingPath {
     static constexpr int kDepth = 64;
     const ObjectNode *at[kDepth];
@@ -125,6 +122,10 @@ struct MappingPath {
     }
 };
 
+// Appends the mapping layers of one object to the chain first..last: a link
+// stands for the object it refers to (a mapping object too), a level for
+// all its children in order, any other object for its one record (none
+// when it names no material of the render). 0 when the pool is exhausted.
 int CollectMappingChain(RenderContext *context, ObjectNode *object, LayerCell **first, LayerCell **last,
                         MappingPath *path)
 {
@@ -159,6 +160,9 @@ int CollectMappingChain(RenderContext *context, ObjectNode *object, LayerCell **
     return 1;
 }
 
+// The chain of mapping layers a material-mapping object gives its level,
+// every record with the time in force where the object sits; 0 when the
+// pool is exhausted.
 int CollectMappingRecords(RenderContext *context, ObjectNode *object, double time, LayerCell **chain)
 {
     *chain = nullptr;
