@@ -445,3 +445,65 @@ TEST_F(Mapping, AMappingLevelGivesItsChildrensRecordsInOrderWithTheTimeInForce)
 }
 
 }  // namespace
+
+namespace {
+
+// Links are resolved in the engine's scene: the fixture's tree stands in
+// for it while the test runs.
+class MappingLinks : public Mapping {
+protected:
+    void SetUp() override
+    {
+        Mapping::SetUp();
+        g_vorn->sceneRoot = root_;
+    }
+    void TearDown() override
+    {
+        g_vorn->sceneRoot = nullptr;
+        Mapping::TearDown();
+    }
+    ObjectNode *Link(ObjectNode *parent, const char *side)
+    {
+        ObjectNode *n = AddNode(parent, TypeId(ObjectType::Link), "link");
+        n->flag |= OF_MAPPING;
+        SetText(n, kTagSide, side);
+        return n;
+    }
+};
+
+TEST_F(MappingLinks, ALinkLaysTheRecordOfTheMappingObjectItStandsFor)
+{
+    RectangleDsc d{{{0, 0, 5}, {1, 0, 5}, {0, 1, 5}, {0, 0, -1}}};
+    ObjectNode *here = Level(root_, 0);
+    Sphere(here, {0, 0, 10}, 1);
+    Sphere(here, {2, 0, 10}, 1);
+    Link(here, "m1");
+    ObjectNode *there = Level(root_, 0);
+    Sphere(there, {-2, 0, 10}, 1);
+    Sphere(there, {-4, 0, 10}, 1);
+    ObjectNode *target = Prim(there, ObjectType::Rectangle, &d, OF_MAPPING);
+    SetText(target, kTagSmat, "gold");
+    SetText(target, kTagSide, "m1");
+    ASSERT_EQ(BuildRenderTree(ctx(), root_), RENDER_DONE);
+    int withGold = 0;
+    for (RenderNode *level = ctx()->tree; level; level = level->next)
+        for (RenderNode *m = level->members; m; m = m->next)
+            withGold += LayerNames(m) == std::vector<std::string>{"gold"};
+    EXPECT_EQ(withGold, 4) << "the link's level and the target's own";
+}
+
+TEST_F(MappingLinks, ALinkBackToItsOwnMappingLevelIsPassedOver)
+{
+    RectangleDsc d{{{0, 0, 5}, {1, 0, 5}, {0, 1, 5}, {0, 0, -1}}};
+    ObjectNode *maps = Level(root_, 0, OF_MAPPING);
+    SetText(maps, kTagSide, "loop");
+    Link(maps, "loop");
+    ObjectNode *rect = Prim(maps, ObjectType::Rectangle, &d);
+    SetText(rect, kTagSmat, "gold");
+    Sphere(root_, {0, 0, 10}, 1);
+    ASSERT_EQ(BuildRenderTree(ctx(), root_), RENDER_DONE);
+    ASSERT_NE(ctx()->tree, nullptr);
+    EXPECT_EQ(LayerNames(ctx()->tree), std::vector<std::string>{"gold"});
+}
+
+}  // namespace
