@@ -303,6 +303,18 @@ struct RenderContext {
 
     // 49 trace and shade, media
     MediumCell *eyeMedia;  // the media that contain the eye
+    RenderNode *mediumNode;   // the dominant medium of the ray being shaded, or null
+    double textureFootprint;  // the footprint at the hit over the cosine of ray and surface
+    // the shading normal, the cosine of ray and shading normal and the side
+    // (+1, -1, 0) of the shading normal, as SetShadingNormal leaves them
+    V3 shadingNormal;
+    double shadingCosine;
+    int8_t shadingSide;
+    // the picture loop's pixel record and the sample count of the pixel
+    // being traced; null outside a picture loop (a trace then leaves no
+    // depth or extra values)
+    RenOutPixel *primaryPixel;
+    int16_t *primarySamples;
 };
 
 constexpr int kRequestedIdRoom = 100;
