@@ -310,11 +310,12 @@ struct RenderContext {
     V3 shadingNormal;
     double shadingCosine;
     int8_t shadingSide;
-    // the picture loop's pixel record and the sample count of the pixel
-    // being traced; null outside a picture loop (a trace then leaves no
-    // depth or extra values)
-    RenOutPixel *primaryPixel;
-    int16_t *primarySamples;
+    // the picture loop's pixel record, the sample count of the pixel being
+    // traced and the pixel footprint (the loop's fields: one copy of them
+    // stays when the loop's block and this one meet)
+    RenOutPixel pixel;
+    int16_t sampleCount;
+    double pixelFootprint;
 };
 
 constexpr int kRequestedIdRoom = 100;

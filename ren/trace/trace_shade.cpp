@@ -74,14 +74,6 @@ bool NodeRefraction(const RenderNode *node, double *q)
     return true;
 }
 
-// Screen size of a pixel seen at unit distance (perspective).
-double PixelFootprint(const RenderContext *context)
-{
-    if (!(context->focal > 0.0))
-        return 0.0;
-    return std::max(context->dx, context->dy) / context->focal;
-}
-
 void SetObjectValue(RenderContext *context, const uint8_t bytes[4])
 {
     std::memcpy(&context->objectColour, bytes, 4);
@@ -164,7 +156,7 @@ void AttenuateThroughMedium(RenderContext *context, Wide &out, MediumCell *media
         context->ray.direction = D0;
         SurfaceProperties accumulator{};
         SurfaceColours colours{};
-        const SurfaceProperties *props = BlendMaterialLayers(context, nullptr, &accumulator, &colours);
+        SurfaceProperties *props = BlendMaterialLayers(context, nullptr, &accumulator, &colours);
         // A hole in the medium's layers is empty space: no density, no
         // colour and no light at that sample.
         if (!props)
@@ -176,7 +168,7 @@ void AttenuateThroughMedium(RenderContext *context, Wide &out, MediumCell *media
             colourSum[c] += colours.colour[2][c];
         if (context->mediumLight) {
             LightSum scattered{};
-            context->mediumLight(context, const_cast<SurfaceProperties *>(props), D0, scattered);
+            context->mediumLight(context, props, D0, scattered);
             for (int c = 0; c < 3; ++c)
                 light[c] += scattered.c[c];
         }
@@ -222,7 +214,7 @@ int TraceShade(RenderContext *context, RenderRecord *hit, ColourSum &sum, int de
     context->mediumNode = media ? media->node : nullptr;
 
     if (!(context->settings.flags & RS_PARALLEL))
-        context->footprint = PixelFootprint(context) * pathLength;
+        context->footprint = context->pixelFootprint * pathLength;
     const double cosine = context->bestHit->cosine;
     context->textureFootprint = context->bestHit->side >= 0 ? context->footprint / (cosine + 0.001)
                                                             : context->footprint / (0.001 - cosine);
@@ -251,21 +243,20 @@ int ShadeBlendedHit(RenderContext *context, RenderRecord *hit, const SurfaceProp
     }
     // The lights and the medium samples below may evaluate materials again;
     // this hit keeps its own copy of what the layers gave.
-    const SurfaceProperties props = *blended;
+    SurfaceProperties props = *blended;
     const SurfaceColours colours = blendedColours;
 
     if (depth < kPrimaryChain) {
         uint8_t object[4];
         std::memcpy(object, &context->objectColour, 4);
         sum.c[3] = object[3];
-        if (context->primaryPixel && context->primarySamples && *context->primarySamples == 1) {
-            context->primaryPixel->extra1 = static_cast<int16_t>(props.roughness);
-            context->primaryPixel->extra2 = static_cast<int16_t>(props.dither);
-            context->primaryPixel->depth = pathLength;
+        if (context->sampleCount == 1) {
+            context->pixel.extra1 = static_cast<int16_t>(props.roughness);
+            context->pixel.extra2 = static_cast<int16_t>(props.dither);
+            context->pixel.depth = pathLength;
         }
         if (context->shadingNode && (context->shadingNode->flags & NODE_BACKGROUND)) {
-            if (context->primarySamples)
-                ++*context->primarySamples;
+            ++context->sampleCount;
             PixelColour background{};
             BackgroundSample(context, background);
             for (int i = 0; i < 3; ++i)
@@ -354,8 +345,8 @@ int ShadeBlendedHit(RenderContext *context, RenderRecord *hit, const SurfaceProp
         context->mediumNode = nullptr;
         LightSum frontDiffuse{}, frontSpecular{};
         if (context->lightShade)
-            context->lightShade(context, hit, const_cast<SurfaceProperties *>(&props), R, T, frontDiffuse,
-                                context->backDiffuse, frontSpecular, context->backSpecular);
+            context->lightShade(context, hit, &props, R, T, frontDiffuse, context->backDiffuse, frontSpecular,
+                                context->backSpecular);
         for (int i = 0; i < 3; ++i) {
             out.c[i] = NotBelowZero(int64_t{props.litSolid} * frontDiffuse.c[i]);
             if (props.clear != 0) {

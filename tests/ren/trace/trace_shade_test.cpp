@@ -365,17 +365,14 @@ TEST_F(TraceShadeTest, AHoleGoesBackToTheSamplerInThePrimaryChainAndShowsTheMiss
 TEST_F(TraceShadeTest, AnObjectShowingTheBackgroundKeepsItsAlphaAndCountsASample)
 {
     owner_.flags = NODE_BACKGROUND;
-    RenOutPixel pixel{};
-    int16_t samples = 1;
-    context_->primaryPixel = &pixel;
-    context_->primarySamples = &samples;
+    context_->sampleCount = 1;
     ColourSum sum{};
     EXPECT_EQ(Shade(sum), 0);
-    EXPECT_EQ(samples, 2);
+    EXPECT_EQ(context_->sampleCount, 2);
     const PixelColour b = Background();
     EXPECT_EQ(Rgb(sum), (RGB{b.c[0], b.c[1], b.c[2]}));
     EXPECT_EQ(sum.c[3], 77u);
-    EXPECT_DOUBLE_EQ(pixel.depth, 4.0);  // the object's own depth
+    EXPECT_DOUBLE_EQ(context_->pixel.depth, 4.0);  // the object's own depth
     EXPECT_EQ(g_light.calls, 0);
 }
 
@@ -385,11 +382,10 @@ TEST_F(TraceShadeTest, OnlyThePixelsFirstSampleWritesDepthAndExtraValues)
     props_.dither = -3;
     for (int16_t count : {1, 2}) {
         SCOPED_TRACE(count);
-        RenOutPixel pixel{};
+        RenOutPixel &pixel = context_->pixel;
+        pixel = {};
         pixel.depth = 100000.0;
-        int16_t samples = count;
-        context_->primaryPixel = &pixel;
-        context_->primarySamples = &samples;
+        context_->sampleCount = count;
         ColourSum sum{};
         Shade(sum, 1, nullptr, 255, 7.5);
         EXPECT_DOUBLE_EQ(pixel.depth, count == 1 ? 7.5 : 100000.0);
@@ -581,9 +577,7 @@ TEST_F(TraceShadeTest, TheObjectValueComesFromTheTriangleTheRecordOrTheShadingNo
 
 TEST_F(TraceShadeTest, TraceShadeSetsShadingNodeObjectValueAndFootprints)
 {
-    context_->dx = 0.001;
-    context_->dy = 0.002;
-    context_->focal = 2.0;
+    context_->pixelFootprint = 0.001;
     RenderNode material{};
     SetBytes(material.colour, 1, 2, 3, 4);
     for (bool withMaterial : {false, true}) {
