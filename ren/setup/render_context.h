@@ -310,9 +310,9 @@ struct RenderContext {
     V3 shadingNormal;
     double shadingCosine;
     int8_t shadingSide;
-    // the picture loop's pixel record, the sample count of the pixel being
-    // traced and the pixel footprint (the loop's fields: one copy of them
-    // stays when the loop's block and this one meet)
+    // the pixel record the picture loop builds, the sample count of the
+    // pixel being traced and the pixel footprint: the first sample of a
+    // pixel leaves its depth and extra values in the record
     RenOutPixel pixel;
     int16_t sampleCount;
     double pixelFootprint;
