@@ -59,6 +59,7 @@ void RayMissColour(RenderContext *context, ColourSum &sum, MediumCell *media, in
         return;
     int d = static_cast<int>(PolarAngle(context, context->ray.direction) * kSkySteps);
     d = d < 0 ? 0 : (d > 1024 ? 1024 : d);
+    const uint32_t up = static_cast<uint32_t>(1024 - d), down = static_cast<uint32_t>(d);
     for (int i = 0; i < 3; ++i)
-        sum.c[i] = (static_cast<uint32_t>(s.skyColour2[i]) * d + static_cast<uint32_t>(s.skyColour1[i]) * (1024 - d)) >> 10;
+        sum.c[i] = (s.skyColour2[i] * down + s.skyColour1[i] * up) >> 10;
 }

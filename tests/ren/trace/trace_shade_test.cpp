@@ -50,7 +50,10 @@ struct RGB {
     uint32_t r, g, b;
     bool operator==(const RGB &) const = default;
 };
-std::ostream &operator<<(std::ostream &os, const RGB &c) { return os << "(" << c.r << ", " << c.g << ", " << c.b << ")"; }
+std::ostream &operator<<(std::ostream &os, const RGB &c)
+{
+    return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
 RGB Rgb(const ColourSum &s) { return {s.c[0], s.c[1], s.c[2]}; }
 
 void SetBytes(uint8_t *to, int r, int g, int b, int a = 0)
