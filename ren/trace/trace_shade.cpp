@@ -315,7 +315,7 @@ int ShadeBlendedHit(RenderContext *context, RenderRecord *hit, const SurfaceProp
     }
 
     const int fade = context->shadingNode ? context->shadingNode->fade : 0;
-    SetShadingNormal(context, props.evalFlags & 8);
+    SetShadingNormal(context, props.evalFlags & EVAL_BUMP);
     const V3 N = context->shadingNormal;
     const double c = context->shadingCosine;
     const int side = context->shadingSide;

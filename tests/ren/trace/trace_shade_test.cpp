@@ -24,6 +24,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -34,6 +35,22 @@ struct FakeLight {
     int calls = 0;
     V3 mirror{}, transmitted{};
 } g_light;
+
+// The fake medium light: where each sample was taken, and a fixed light.
+struct FakeMediumLight {
+    std::vector<V3> points;
+    LightSum add{};
+} g_mediumLight;
+
+void FakeMediumLightSlot(RenderContext *context, SurfaceProperties *, const V3 &, LightSum &sum)
+{
+    g_mediumLight.points.push_back(context->bestHit->point);
+    for (int i = 0; i < 3; ++i)
+        sum.c[i] += g_mediumLight.add.c[i];
+    // Shadow tests leave their own shading state; the trace must not care.
+    context->shadingNode = nullptr;
+    context->ray.direction = {1, 0, 0};
+}
 
 void FakeLightSlot(RenderContext *context, RenderRecord *, SurfaceProperties *, const V3 &mirror,
                    const V3 &transmitted, LightSum &frontDiffuse, LightSum &, LightSum &frontSpecular, LightSum &)
@@ -101,6 +118,7 @@ public:
         SetBytes(colours_.colour[1], 255, 255, 255);
         SetBytes(colours_.colour[2], 128, 128, 128);
         g_light = {};
+        g_mediumLight = {};
         g_light.front = {{255, 128, 0}};
         g_light.leaveDirection = {0, 1, 0};
     }
@@ -115,12 +133,18 @@ public:
     }
     RenderContext *ctx() { return context_.get(); }
 
-    // The shading normal as SetShadingNormal leaves it for the ray (0, 0, 1).
+    // The hit normal, its cosine with the ray (0, 0, 1) and its side, as
+    // SetHitNormal leaves them, and the shading normal SetShadingNormal
+    // makes of them for an unbumped surface.
     void Facing(const V3 &n)
     {
+        const int side = n.z < 0 ? -1 : (n.z > 0 ? 1 : 0);
+        context_->normal = n;
+        context_->bestHit->cosine = n.z;
+        context_->bestHit->side = side;
         context_->shadingNormal = n;
         context_->shadingCosine = n.z;
-        context_->shadingSide = n.z < 0 ? -1 : (n.z > 0 ? 1 : 0);
+        context_->shadingSide = static_cast<int8_t>(side);
     }
     int Shade(ColourSum &sum, int depth = 1, MediumCell *media = nullptr, int weight = 255, double path = 4.0,
               const SurfaceProperties *props = nullptr)
@@ -602,6 +626,56 @@ TEST_F(TraceShadeTest, TraceShadeSetsShadingNodeObjectValueAndFootprints)
     ColourSum sum{};
     TraceShade(ctx(), &record_, sum, 1, nullptr, 255, 10.0);
     EXPECT_DOUBLE_EQ(context_->footprint, 0.5);
+}
+
+// The whole trace of a hit on a surface without layers: the layers give
+// the matte default surface in the object's own colour.
+TEST_F(TraceShadeTest, TraceShadeLightsASurfaceWithoutLayersInTheObjectColour)
+{
+    context_->defaultSurface = props_;
+    SetBytes(owner_.colour, 200, 100, 50, 77);
+    for (int fade : {0, 60}) {
+        SCOPED_TRACE(fade);
+        owner_.fade = static_cast<uint8_t>(fade);
+        ColourSum sum{};
+        EXPECT_EQ(TraceShade(ctx(), &record_, sum, 1, nullptr, 255, 4.0), fade);
+        EXPECT_EQ(Rgb(sum), (RGB{198, 49, 0}));
+        EXPECT_EQ(sum.c[3], 77u);
+    }
+    EXPECT_EQ(g_light.calls, 2);
+}
+
+TEST_F(TraceShadeTest, MediumSamplesLieEvenlyAlongThePathAndAverageTheirLight)
+{
+    context_->defaultSurface = props_;
+    context_->mediumLight = FakeMediumLightSlot;
+    g_mediumLight.add = {{30, 60, 90}};
+    g_light.front = {};
+    // A thin medium around the hit object (no layers: no density).
+    RenderNode thin{};
+    thin.kind = KindByte(NodeKind::Sphere);
+    thin.test = &never_;
+    SetBytes(thin.colour, 1, 1, 1, 255);
+    for (int S : {1, 3}) {
+        SCOPED_TRACE(S);
+        context_->settings.mediumSteps = static_cast<int16_t>(S);
+        g_mediumLight.points.clear();
+        MediumCell *media = ListOf(&thin);
+        ColourSum sum{};
+        context_->ray.direction = {0, 0, 1};
+        context_->bestHit->point = {0, 0, 4};
+        Shade(sum, 1, media, 255, 4.0);
+        ASSERT_EQ(g_mediumLight.points.size(), static_cast<size_t>(S));
+        for (int i = 0; i < S; ++i) {
+            // Back from the hit at z = 4 toward the eye, path / (S + 1) apart.
+            EXPECT_NEAR(g_mediumLight.points[i].z, 4.0 - 4.0 * (i + 1) / (S + 1), 1e-12);
+            EXPECT_EQ(g_mediumLight.points[i].x, 0.0);
+        }
+        EXPECT_EQ(Rgb(sum), (RGB{30, 60, 90}));
+        EXPECT_DOUBLE_EQ(context_->bestHit->point.z, 4.0);
+        EXPECT_DOUBLE_EQ(context_->ray.direction.z, 1.0);
+        FreeMediumList(ctx(), media);
+    }
 }
 
 }  // namespace
