@@ -3,8 +3,9 @@
 // union and intersection levels, degenerate nodes), leaving and entering a
 // record's object, tree order and material comparison.
 //
-// The solids here carry an inside test that holds nowhere, so a plain solid
-// never contains the point and an inverted one always does.
+// Most solids here carry an inside test that holds nowhere, so a plain
+// solid never contains the point and an inverted one always does; balls
+// around the origin hold points near it.
 #include "model/material_instance.h"
 #include "platform/vorn/vorn.h"
 #include "ren/setup/inside_test.h"
@@ -46,6 +47,18 @@ public:
     }
     RenderContext *ctx() { return context_.get(); }
 
+    // A ball of the radius around the origin.
+    RenderNode *Ball(double radius, bool inverted = false)
+    {
+        InsideTest &t = tests_.emplace_back();
+        BallData &b = balls_.emplace_back();
+        b.payload[3] = radius * radius;
+        t.kind = static_cast<uint8_t>(InsideTestKind::Sphere);
+        t.payload = b.payload;
+        RenderNode *n = Solid(inverted);
+        n->test = &t;
+        return n;
+    }
     // A solid holding the point exactly when it is inverted.
     RenderNode *Solid(bool inverted)
     {
@@ -98,7 +111,12 @@ public:
     }
 
     std::unique_ptr<RenderContext> context_;
+    struct BallData {
+        double payload[4] = {0, 0, 0, 0};  // centre, squared radius
+    };
     std::deque<RenderNode> nodes_;
+    std::deque<InsideTest> tests_;
+    std::deque<BallData> balls_;
     InsideTest never_{};
     size_t blocks_ = 0, mismatches_ = 0;
 };
@@ -224,6 +242,56 @@ TEST_F(MediumLists, PointListsFollowTreeOrderInversionAndLevels)
         EXPECT_EQ(Nodes(list), want);
         FreeMediumList(ctx(), list);
         EXPECT_EQ(FreeCells(), kMediumCellCount);
+    }
+}
+
+TEST_F(MediumLists, NestedBallsAndIntersectionsHoldThePointWhereTheirTestsDo)
+{
+    const V3 point{0.5, 0, 0};
+    struct Case {
+        const char *name;
+        std::function<RenderNode *(MediumLists &, std::vector<RenderNode *> &)> build;
+    };
+    const Case cases[] = {
+        {"two nested balls, in tree order: the earlier one dominates",
+         [](MediumLists &f, std::vector<RenderNode *> &want) {
+             RenderNode *inner = f.Ball(1), *outer = f.Ball(2), *far = f.Ball(0.25);
+             want = {inner, outer};
+             return Chain({inner, far, outer});
+         }},
+        {"an inverted ball holds what lies outside it",
+         [](MediumLists &f, std::vector<RenderNode *> &want) {
+             RenderNode *hole = f.Ball(0.25, true), *ball = f.Ball(1, true);
+             want = {hole};
+             return Chain({hole, ball});
+         }},
+        {"an intersection counts when every later member holds the point; then the first decides",
+         [](MediumLists &f, std::vector<RenderNode *> &want) {
+             RenderNode *first = f.Ball(1), *clip = f.Ball(2);
+             want = {first};
+             return f.Level(NodeKind::Intersection, {first, clip});
+         }},
+        {"the first member of a holding intersection may still miss",
+         [](MediumLists &f, std::vector<RenderNode *> &want) {
+             RenderNode *first = f.Ball(0.25), *clip = f.Ball(2);
+             want = {};
+             return f.Level(NodeKind::Intersection, {first, clip});
+         }},
+        {"an inverted intersection that holds the point adds nothing",
+         [](MediumLists &f, std::vector<RenderNode *> &want) {
+             RenderNode *first = f.Ball(1), *clip = f.Ball(2);
+             want = {};
+             return f.Level(NodeKind::Intersection, {first, clip}, true);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<RenderNode *> want;
+        RenderNode *first = c.build(*this, want);
+        MediumCell *list = nullptr;
+        EXPECT_EQ(BuildMediumList(ctx(), point, first, &list, 0), 1);
+        EXPECT_EQ(Nodes(list), want);
+        FreeMediumList(ctx(), list);
     }
 }
 
