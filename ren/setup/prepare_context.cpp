@@ -7,6 +7,7 @@
 #include "core/error.h"
 #include "core/tag_list.h"
 #include "core/vector_ops.h"
+#include "model/material.h"
 #include "model/mod_record.h"
 #include "model/obj_props.h"
 #include "model/object_node.h"
@@ -21,6 +22,7 @@
 #include "ren/setup/render_record.h"
 #include "ren/setup/render_tree.h"
 #include "ren/setup/screen_outline.h"
+#include "stand/engine_globals.h"
 #include "stand/progress.h"
 
 #include <cmath>
@@ -301,6 +303,10 @@ int PrepareRenderContext(RenderContext *context, ObjectNode *scene)
     context->patchStep = 1.0 / static_cast<double>(3 << (s.patchQuality + 2));
     context->bestHit = &context->hits[1];
     context->scratchHit = &context->hits[0];
+    // The render's own instances of the materials (freed with the pools).
+    if (g_vorn && g_vorn->materials.head &&
+        !CreateMaterialInstances(context, &context->materialInstances, &g_vorn->materials))
+        return RENDER_NO_MEMORY;
 
     if (context->foregroundBlend) {
         const int32_t w = context->mainGeometry.width, h = context->mainGeometry.height;
@@ -343,9 +349,9 @@ int PrepareRenderContext(RenderContext *context, ObjectNode *scene)
     if (int res = BuildClipLists(context, context->tree, &context->boundedRecords, &last, 0))
         return res;
     if (context->progress) {
-        char text[64];
-        std::snprintf(text, sizeof text, CatalogueText(2278), context->recordTotal);
-        ProgressUpdate(context->hostWindow, context->progress, text, 50);
+        std::snprintf(context->progressText, sizeof context->progressText, CatalogueText(2278),
+                      context->recordTotal);
+        ProgressUpdate(context->hostWindow, context->progress, context->progressText, 50);
     }
     context->outlinedItems = context->firstBucket.first;
     if (int res = BuildGroupHierarchy(context))
