@@ -22,6 +22,7 @@
 #include "ren/setup/render_record.h"
 #include "ren/setup/render_tree.h"
 #include "ren/setup/screen_outline.h"
+#include "ren/trace/light_shading.h"
 #include "stand/engine_globals.h"
 #include "stand/progress.h"
 
@@ -274,8 +275,22 @@ int BuildLightSummary(RenderContext *context)
             summary->colour[i] = samples > 1 ? c >> 2 : c;
         }
         summary->mode = l->mode;
-        // The colour reaching the camera comes from the tracer's light
-        // evaluation; until it exists the arriving colour stays 0.
+        // The colour reaching the camera, for lights in front of it: at the
+        // eye, or with parallel rays where the light's own ray meets the
+        // picture plane.
+        const bool parallel = context->settings.flags & RS_PARALLEL;
+        if (!parallel && VecDot(&l->position, &context->viewDir) < 0.0)
+            continue;
+        const V3 at = parallel ? V3{l->position.x, l->position.y, 0.0} : V3{};
+        V3 toLight;
+        VecSub(&toLight, &l->position, &at);
+        if (VecNormalizeKeepZero(&toLight) == 0.0)
+            toLight = context->viewDir;
+        context->ray.direction = toLight;
+        LightSum arriving{};
+        LightContribution(context, at, l, arriving);
+        for (int i = 0; i < 3; ++i)
+            summary->arriving[i] = arriving.c[i] > 0 ? static_cast<uint32_t>(arriving.c[i]) : 0u;
     }
     return 1;
 }

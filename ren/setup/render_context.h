@@ -95,6 +95,7 @@ struct ForegroundBuffer {
 struct LightSummary {
     V3 position;
     uint32_t colour[4];
+    uint32_t arriving[3];  // the light's colour at the eye; 0 behind the camera
     uint8_t mode;
 };
 
