@@ -271,6 +271,56 @@ VNL_WORD(VnlMthFindWord);
 VNL_WORD(VnlMthDeleteWord);
 // words_aspec.cpp
 VNL_WORD(VnlAspecWord);
+// words_modify.cpp
+VNL_WORD(VnlMMoveWord);
+VNL_WORD(VnlMMoveCogWord);
+VNL_WORD(VnlMSize3DWord);
+VNL_WORD(VnlMSize2DWord);
+VNL_WORD(VnlMExtendWord);
+VNL_WORD(VnlMStretchWord);
+VNL_WORD(VnlMMirrorWord);
+VNL_WORD(VnlMRotateWord);
+VNL_WORD(VnlMShearWord);
+VNL_WORD(VnlMColorWord);
+VNL_WORD(VnlMAlphaWord);
+VNL_WORD(VnlMNameWord);
+VNL_WORD(VnlMAttribWord);
+VNL_WORD(VnlMBendWord);
+VNL_WORD(VnlMNlMoveWord);
+VNL_WORD(VnlMNlSizeWord);
+VNL_WORD(VnlMNlStretchWord);
+VNL_WORD(VnlMNlRotateWord);
+// words_coord_system.cpp
+VNL_WORD(VnlCsTranslateWord);
+VNL_WORD(VnlCsRotateWord);
+VNL_WORD(VnlCsScaleWord);
+VNL_WORD(VnlCsTransfAbsWord);
+VNL_WORD(VnlCsDefineWord);
+// words_support.cpp
+VNL_WORD(VnlSystemWord);
+VNL_WORD(VnlRandomWord);
+VNL_WORD(VnlNoiseWord);
+VNL_WORD(VnlRotCoordWord);
+VNL_WORD(VnlAtofWord);
+VNL_WORD(VnlMemAllocWord);
+VNL_WORD(VnlMemFreeWord);
+VNL_WORD(VnlDateTimeWord);
+VNL_WORD(VnlCompareWord);
+VNL_WORD(VnlLenWord);
+VNL_WORD(VnlNcpyWord);
+VNL_WORD(VnlNcatWord);
+// words_file.cpp
+VNL_WORD(VnlFOpenWord);
+VNL_WORD(VnlFCloseWord);
+VNL_WORD(VnlFWriteWord);
+VNL_WORD(VnlFReadWord);
+VNL_WORD(VnlFPutsWord);
+VNL_WORD(VnlFGetsWord);
+VNL_WORD(VnlRemoveWord);
+VNL_WORD(VnlFSeekWord);
+VNL_WORD(VnlFTellWord);
+VNL_WORD(VnlFEofWord);
+VNL_WORD(VnlScanDirWord);
 // words_pending.cpp: families whose work comes with later parts
 VNL_WORD(VnlPendingWord);
 

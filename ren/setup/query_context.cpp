@@ -13,6 +13,8 @@
 #include "ren/setup/render_context.h"
 #include "ren/setup/render_record.h"
 #include "ren/setup/render_tree.h"
+#include "ren/trace/accept_hit.h"
+#include "ren/trace/polygon_inside.h"
 #include "stand/checked_alloc.h"
 
 #include <cmath>
@@ -151,11 +153,9 @@ RenderContext *CreateInsideContext(ObjectNode *subtree)
 
 int TestInsideContext(RenderContext *context, const V3 *point)
 {
-    if (!context || !context->visible)
+    if (!context || !context->visible || !point)
         return 0;
-    // The containment search over the visible nodes comes with the tracer.
-    (void)point;
-    return 0;
+    return FindContainingNodeInList(context, context->visible, *point) != nullptr;
 }
 
 void FreeInsideContext(RenderContext *context) { FreeQueryContext(context); }
@@ -197,19 +197,7 @@ void FreePolygonTable(PolygonTable *table)
 
 int PointInPolygonTable(const PolygonTable *table, const V3 *point)
 {
-    if (!table)
+    if (!table || !point)
         return 0;
-    const int count = table->last + 1;
-    const double *v = table->vertices;
-    bool inside = false;
-    for (int i = 0; i < count; ++i) {
-        const int j = i + 1 < count ? i + 1 : 0;
-        const double yi = v[3 * i + 1], yj = v[3 * j + 1];
-        if ((yi > point->y) != (yj > point->y)) {
-            const double x = v[3 * i] + (point->y - yi) * v[3 * i + 2];
-            if (point->x < x)
-                inside = !inside;
-        }
-    }
-    return inside ? 1 : 0;
+    return PointInPolygon2D(table->vertices, table->last, point->x, point->y);
 }
