@@ -181,6 +181,24 @@ int SetupCamera(RenderContext *context, ObjectNode *scene)
     return RENDER_DONE;
 }
 
+void FindFramePictures(RenderContext *context)
+{
+    const RenderSettings &s = context->settings;
+    const RenOutGeometry &g = context->geometry;
+    // Odd fields of a field-rendered frame lie half a row lower.
+    const double h = (s.flags & RS_FIELD_RENDER) && (s.frame & 1) ? 0.5 : 0.0;
+    // The background and environment pictures are looked up by name once
+    // loaded pictures carry their size; until then neither is used and the
+    // background stays its colour or gradient.
+    if (s.flags & RS_GRADIENT) {
+        context->gradientOn = 1;
+        context->gradientStart = (g.originY + h) / g.frameHeight;
+        context->gradientStep = 1.0 / g.frameHeight;
+    }
+    if (s.flags & RS_BACKGROUND2)
+        context->background2On = 1;
+}
+
 int AllocRowBuffers(RenderContext *context)
 {
     const int w = context->geometry.width;
@@ -245,7 +263,8 @@ int SetupCameraGrid(RenderContext *context, ObjectNode *scene)
     VecScale(&context->gridAxisX, 1.0 / ((1 << sx) * context->dx), &X);
     VecScale(&context->gridAxisY, 1.0 / ((1 << sy) * context->dy), &Y);
     const int mode = context->settings.renderMode;
-    // The background and environment pictures come with the picture loader.
+    if (mode != RENDER_GREY && mode != RENDER_QUERY)
+        FindFramePictures(context);
     if (mode != RENDER_QUERY && !AllocRowBuffers(context))
         return 0;
     context->workCapacity = 20;

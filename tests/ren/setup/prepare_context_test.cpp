@@ -143,6 +143,21 @@ TEST_F(Setup, HorizontalAxisAlongTheViewStillGivesAFrame)
     EXPECT_NEAR(VecDot(&ctx()->axisU, &ctx()->viewDir), 0.0, 1e-12);
 }
 
+TEST_F(Setup, GradientBackgroundStartsAtTheWindowTopAndOddFieldsHalfARowLower)
+{
+    Sphere({0, 0, 0}, 1);
+    settings_->flags |= RS_GRADIENT | RS_FIELD_RENDER;
+    settings_->windowY = 10;
+    settings_->windowH = 100;
+    settings_->frame = 3;
+    ASSERT_EQ(Run(), RENDER_DONE);
+    const double H = ctx()->geometry.frameHeight;
+    EXPECT_EQ(ctx()->gradientOn, 1);
+    EXPECT_DOUBLE_EQ(ctx()->gradientStart, 10.5 / H);
+    EXPECT_DOUBLE_EQ(ctx()->gradientStep, 1.0 / H);
+    EXPECT_EQ(ctx()->background2On, 0);
+}
+
 TEST_F(Setup, RefusesACameraOnItsAimPointAndOutOfRangeSettings)
 {
     Sphere({0, 0, 0}, 1);
