@@ -8,6 +8,7 @@
 #include "core/tag_list.h"
 #include "core/vector_ops.h"
 #include "model/material.h"
+#include "model/material_instance.h"
 #include "model/mod_record.h"
 #include "model/obj_props.h"
 #include "model/object_node.h"
@@ -337,10 +338,15 @@ int PrepareRenderContext(RenderContext *context, ObjectNode *scene)
     context->patchStep = 1.0 / static_cast<double>(3 << (s.patchQuality + 2));
     context->bestHit = &context->hits[1];
     context->scratchHit = &context->hits[0];
-    // The render's own instances of the materials (freed with the pools).
-    if (g_vorn && g_vorn->materials.head &&
-        !CreateMaterialInstances(context, &context->materialInstances, &g_vorn->materials))
-        return RENDER_NO_MEMORY;
+    // The render's own instances of the materials (freed with the pools)
+    // and the default surface of the layer blending.
+    if (g_vorn && g_vorn->materials.head) {
+        if (!CreateMaterialInstances(context, &context->materialInstances, &g_vorn->materials,
+                                     &context->defaultSurface))
+            return RENDER_NO_MEMORY;
+    } else {
+        DefaultSurfaceProperties(&context->defaultSurface);
+    }
 
     if (context->foregroundBlend) {
         const int32_t w = context->mainGeometry.width, h = context->mainGeometry.height;
