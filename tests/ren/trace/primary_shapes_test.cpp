@@ -95,7 +95,7 @@ struct Shape {
     const char *what;
     ObjectType type;
     const void *dsc;
-    int family;        // the render kind of its main surface, axis class left out
+    int family;        // the render kind of its main surface, axis class left out (batches: exact)
     int batch = 0;     // triangles per batch record
     const void *solid = nullptr;  // a surface without inside: the cube whose solid it bounds
 };
@@ -127,6 +127,7 @@ Triangle g_cubeTriangles[12] = {
     {{2, 6, 7}, 9, 9, 9, 0, 0}, {{2, 7, 3}, 9, 9, 9, 0, 0}, {{3, 7, 4}, 9, 9, 9, 0, 0}, {{3, 4, 0}, 9, 9, 9, 0, 0},
 };
 const TrisetDsc kTrisetCube{8, g_cubePoints, 12, g_cubeTriangles, 0, 0, nullptr};
+const TrisetDsc kSmoothTrisetCube{8, g_cubePoints, 12, g_cubeTriangles, 1, 0, nullptr};
 
 const Shape kShapes[] = {
     {"sphere", ObjectType::Ellipsoid, &kSphere, RK_SPHERE / 10 * 10},
@@ -142,7 +143,10 @@ const Shape kShapes[] = {
     {"cube", ObjectType::Cube, &kCube, RK_PLANE},
     {"pyramid", ObjectType::Pyramid, &kPyramid, RK_PLANE},
     {"triset cube", ObjectType::Triset, &kTrisetCube, RK_PLANE, 0, &kCube},
-    {"triset cube in batches", ObjectType::Triset, &kTrisetCube, RK_TRIANGLE_BATCH / 10 * 10, 5, &kCube},
+    {"triset cube in batches", ObjectType::Triset, &kTrisetCube, RK_TRIANGLE_BATCH, 5, &kCube},
+    {"smooth triset cube", ObjectType::Triset, &kSmoothTrisetCube, RK_SMOOTH_TRIANGLE, 0, &kCube},
+    {"smooth triset cube in batches", ObjectType::Triset, &kSmoothTrisetCube, RK_SMOOTH_TRIANGLE_BATCH, 5,
+     &kCube},
 };
 
 class EveryShape : public PrimaryShapes, public ::testing::WithParamInterface<Shape> {};
@@ -160,7 +164,7 @@ TEST_P(EveryShape, IsHitWhereItsSolidBegins)
         return;
     bool found = false;
     for (const RenderRecord *r = ctx()->boundedRecords; r; r = r->next)
-        found = found || r->kind / 10 * 10 == shape.family;
+        found = found || (shape.batch ? r->kind == shape.family : r->kind / 10 * 10 == shape.family);
     EXPECT_TRUE(found) << shape.what << " has no record of kind " << shape.family;
     // A triset bounds no solid of its own: it is checked against the cube
     // primitive of the same corners.
