@@ -328,6 +328,13 @@ struct RenderContext {
     // record found by hitRecord)
     RenderRecord *skipRecord;   // the surface the ray leaves, or null
     double candidateDistance;   // shadow rays: distance of the occluder root under test
+
+    // 52 shadow tests: the sector map cell of the shadow ray (longitude
+    // row and one elevation bit), and the shading node an occluder's
+    // material displaced
+    int32_t sectorColumn;
+    uint32_t elevationMask;
+    RenderNode *previousShadingNode;
 };
 
 constexpr int kRequestedIdRoom = 100;
