@@ -17,6 +17,7 @@
 #include "ren/setup/render_memory.h"
 #include "ren/setup/render_node.h"
 #include "ren/setup/render_record.h"
+#include "ren/trace/shadow_tests.h"
 #include "stand/progress.h"
 
 #include <algorithm>
@@ -368,8 +369,7 @@ void PropagateSectorMaps(RenderContext *context, GroupNode *group)
 
 int BuildCasterSpheres(RenderContext *context)
 {
-    // The unbuffered shadow test belongs to the tracer; the slot stays empty.
-    context->shadowTest = nullptr;
+    context->shadowTest = ShadowTestUnbuffered;
     CasterNode *bounded = nullptr;
     auto *&unbounded = reinterpret_cast<CasterNode *&>(context->unboundedCasters);
     int boundedCount = 0;
@@ -409,8 +409,7 @@ int BuildCasterSpheres(RenderContext *context)
 
 int BuildLightBuffers(RenderContext *context)
 {
-    // The buffered shadow test belongs to the tracer; the slot stays empty.
-    context->shadowTest = nullptr;
+    context->shadowTest = ShadowTestBuffered;
     if (!context->lights && (context->settings.flags & RS_DEFAULT_LIGHT) && !AddDefaultLight(context))
         return RENDER_NO_MEMORY;
     int64_t S = 0;

@@ -12,6 +12,7 @@
 #include "ren/setup/light_record.h"
 #include "ren/setup/render_memory.h"
 #include "ren/setup/render_record.h"
+#include "ren/trace/shadow_tests.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,6 +70,7 @@ TEST_F(LightBuffers, SectorMapsAndHierarchyOfOneLightOverSpheres)
     AddSphere({6, 0, 14}, 1);
     AddSphere({0, 0, 1}, 3);  // holds the light
     ASSERT_EQ(BuildLightBuffers(ctx()), 0);
+    EXPECT_EQ(ctx()->shadowTest, &ShadowTestBuffered);
     EXPECT_EQ(ctx()->sectorCount, 128);
     EXPECT_EQ(ctx()->sectorMapBytes, 512);
     EXPECT_EQ(ctx()->sectorWrapLimit, 254);
@@ -211,6 +213,7 @@ TEST_F(LightBuffers, CasterSpheresWhenTheProductsExceedThirtyTwoBits)
     ASSERT_EQ(BuildLightBuffers(ctx()), 0);
     EXPECT_EQ(light->farList.first, nullptr);
     ASSERT_NE(ctx()->casterSpheres, nullptr);
+    EXPECT_EQ(ctx()->shadowTest, &ShadowTestUnbuffered);
     auto *caster = static_cast<CasterNode *>(ctx()->unboundedCasters);
     ASSERT_NE(caster, nullptr);
     EXPECT_EQ(caster->record, unbounded);
