@@ -323,6 +323,14 @@ struct RenderContext {
 
     // 49 trace and shade, media
     MediumCell *eyeMedia;  // the media that contain the eye
+    RenderNode *mediumNode;   // the dominant medium of the ray being shaded, or null
+    double textureFootprint;  // the footprint at the hit over the cosine of ray and surface
+    // the pixel record the picture loop builds, the sample count of the
+    // pixel being traced and the pixel footprint: the first sample of a
+    // pixel leaves its depth and extra values in the record
+    RenOutPixel pixel;
+    int16_t sampleCount;
+    double pixelFootprint;
 
     // 50 rays from a point (the origin is held by secondaryOrigin, the
     // record found by hitRecord)
