@@ -24,6 +24,7 @@
 #include "ren/setup/render_tree.h"
 #include "ren/setup/screen_outline.h"
 #include "ren/trace/light_shading.h"
+#include "ren/trace/medium_list.h"
 #include "stand/engine_globals.h"
 #include "stand/progress.h"
 
@@ -370,6 +371,8 @@ int PrepareRenderContext(RenderContext *context, ObjectNode *scene)
     Progress(context, 30);
     if (result)
         return result;
+    if (s.renderMode != RENDER_GREY && !InitMediumCells(context))
+        return RENDER_NO_MEMORY;
     Progress(context, 35);
 
     // Batches of triangles when the picture holds more records than the

@@ -132,6 +132,16 @@ TEST_F(Setup, SpheresInFrontOfTheCamera)
     EXPECT_EQ(ctx()->reflectLimit, settings_->reflectDepth ? settings_->reflectDepth * 8 : 8);
     EXPECT_EQ(ctx()->largeTrisetCount, 0);
     EXPECT_NE(ctx()->row, nullptr);
+    EXPECT_NE(ctx()->mediumCells, nullptr) << "shaded pictures trace media";
+}
+
+TEST_F(Setup, PreviewsNeedNoMediumCells)
+{
+    settings_->renderMode = RENDER_GREY;
+    Sphere({0, 0, 0}, 1);
+    ASSERT_EQ(Run(), RENDER_DONE);
+    EXPECT_EQ(ctx()->mediumCells, nullptr);
+    EXPECT_EQ(ctx()->bandHeight, ctx()->gridH);
 }
 
 TEST_F(Setup, HorizontalAxisAlongTheViewStillGivesAFrame)
