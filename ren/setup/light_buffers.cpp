@@ -36,8 +36,12 @@ bool CastsShadow(const RenderRecord *r)
 bool ShadowTested(const LightRecord *l) { return l->shadow != SHADOW_NEVER; }
 
 // Integer part minus 1 for every negative value, whole or not.
-int FloorCell(double x) { return x < 0.0 ? static_cast<int>(x) - 1 : static_cast<int>(x); }
-int RoundCell(double x) { return static_cast<int>(std::round(x)); }
+// Cells far outside any map (tiny angular radii give huge values) are
+// held to a range every caller cuts down further, so no conversion is out
+// of range; NaN counts as cell 0.
+double CellRange(double x) { return std::isnan(x) ? 0.0 : std::clamp(x, -1.0e6, 1.0e6); }
+int FloorCell(double x) { return static_cast<int>(std::floor(CellRange(x))); }
+int RoundCell(double x) { return static_cast<int>(std::round(CellRange(x))); }
 
 void Progress(RenderContext *context, int percent)
 {
