@@ -5,8 +5,6 @@
 // quadrics, toward the axis for a cone, by the corners' order for a triangle.
 #include "query_scene.h"
 
-#include "ren/setup/render_context.h"
-
 namespace {
 
 struct HitCase {
@@ -28,12 +26,6 @@ protected:
     void Expect(ObjectNode *scene, const std::vector<HitCase> &cases)
     {
         ASSERT_EQ(Run(Address(scene) + "RAY_PREP"), 1) << out;
-        const auto *context = reinterpret_cast<const RenderContext *>(Int("DUP"));
-        if (!context->sphereRoot && context->boundedRecords) {
-            ASSERT_EQ(Run("RAY_FREE"), 1) << out;
-            GTEST_SKIP() << "the ray context keeps its bounded records out of rays from a point "
-                            "(no bounding-sphere hierarchy built)";
-        }
         for (const HitCase &c : cases) {
             EXPECT_EQ(Query(c.from, c.dir), c.hit ? 1 : 0) << c.what;
             if (c.hit) {
