@@ -30,6 +30,17 @@ struct TagListGuard {
 
 }  // namespace
 
+ObjectNode *VnlPopObject(VnlContext *c)
+{
+    auto address = static_cast<VnlCell>(VnlPopInt(c));
+    if (address == 0)
+        return nullptr;
+    VnlCheckAddress(c, address);
+    return reinterpret_cast<ObjectNode *>(address);
+}
+
+void VnlPushObject(VnlContext *c, const ObjectNode *node) { VnlPushInt(c, reinterpret_cast<intptr_t>(node)); }
+
 const char *VnlPopText(VnlContext *c)
 {
     const char *text = VnlTextAt(c, static_cast<VnlCell>(VnlPopInt(c)));

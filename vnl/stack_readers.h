@@ -11,12 +11,17 @@
 #include <cstdint>
 
 struct ObjTemplate;
+struct ObjectNode;
 struct TagItem;
 struct Joint;
 struct PointExtra;
 
 // The text whose address is popped ("" for the null address).
 const char *VnlPopText(VnlContext *ctx);
+// An object address (checked like every address a script hands over); null
+// for 0.
+ObjectNode *VnlPopObject(VnlContext *ctx);
+void VnlPushObject(VnlContext *ctx, const ObjectNode *node);
 // z, y, x.
 V3 VnlPopVector(VnlContext *ctx);
 // a, b, g, r (the low 8 bits of each) into rgba[0..3].

@@ -271,6 +271,31 @@ VNL_WORD(VnlMthFindWord);
 VNL_WORD(VnlMthDeleteWord);
 // words_aspec.cpp
 VNL_WORD(VnlAspecWord);
+// words_modify.cpp
+VNL_WORD(VnlMMoveWord);
+VNL_WORD(VnlMMoveCogWord);
+VNL_WORD(VnlMSize3DWord);
+VNL_WORD(VnlMSize2DWord);
+VNL_WORD(VnlMExtendWord);
+VNL_WORD(VnlMStretchWord);
+VNL_WORD(VnlMMirrorWord);
+VNL_WORD(VnlMRotateWord);
+VNL_WORD(VnlMShearWord);
+VNL_WORD(VnlMColorWord);
+VNL_WORD(VnlMAlphaWord);
+VNL_WORD(VnlMNameWord);
+VNL_WORD(VnlMAttribWord);
+VNL_WORD(VnlMBendWord);
+VNL_WORD(VnlMNlMoveWord);
+VNL_WORD(VnlMNlSizeWord);
+VNL_WORD(VnlMNlStretchWord);
+VNL_WORD(VnlMNlRotateWord);
+// words_coord_system.cpp
+VNL_WORD(VnlCsTranslateWord);
+VNL_WORD(VnlCsRotateWord);
+VNL_WORD(VnlCsScaleWord);
+VNL_WORD(VnlCsTransfAbsWord);
+VNL_WORD(VnlCsDefineWord);
 // words_pending.cpp: families whose work comes with later parts
 VNL_WORD(VnlPendingWord);
 

@@ -22,16 +22,6 @@ namespace {
 ObjectNode *Root() { return g_vorn ? g_vorn->sceneRoot : nullptr; }
 ObjectNode *Current() { return g_vorn ? g_vorn->currentObject : nullptr; }
 
-ObjectNode *PopObject(VnlContext *c)
-{
-    auto address = static_cast<VnlCell>(VnlPopInt(c));
-    if (address == 0)
-        return nullptr;
-    VnlCheckAddress(c, address);
-    return reinterpret_cast<ObjectNode *>(address);
-}
-
-void PushObject(VnlContext *c, const ObjectNode *node) { VnlPushInt(c, reinterpret_cast<intptr_t>(node)); }
 
 // Pushes every object of the list that matches the pattern; a pattern with
 // a "/" matches its first component here and the rest below each match.
@@ -45,7 +35,7 @@ void PushMatches(VnlContext *c, ObjectNode *first, const char *pattern)
         if (slash)
             PushMatches(c, n->child, slash + 1);
         else
-            PushObject(c, n);
+            VnlPushObject(c, n);
     }
 }
 
@@ -57,7 +47,7 @@ struct ScanState {
 int ScanVisit(ObjectNode *node, void *user)
 {
     auto *s = static_cast<ScanState *>(user);
-    PushObject(s->ctx, node);
+    VnlPushObject(s->ctx, node);
     VnlExecute(s->ctx, s->xt);
     return VnlPopInt(s->ctx) != 0;
 }
@@ -79,40 +69,40 @@ void PushVector(VnlContext *c, const V3 &v)
 
 }  // namespace
 
-void VnlOGetRootWord(VnlContext *c) { PushObject(c, Root()); }
-void VnlOGetCurrWord(VnlContext *c) { PushObject(c, Current()); }
+void VnlOGetRootWord(VnlContext *c) { VnlPushObject(c, Root()); }
+void VnlOGetCurrWord(VnlContext *c) { VnlPushObject(c, Current()); }
 
 void VnlOCurrentWord(VnlContext *c)
 {
-    ObjectNode *node = PopObject(c);
-    PushObject(c, node ? ObjSetCurrent(node) : nullptr);
+    ObjectNode *node = VnlPopObject(c);
+    VnlPushObject(c, node ? ObjSetCurrent(node) : nullptr);
 }
 
 void VnlOGetParWord(VnlContext *c)
 {
-    ObjectNode *node = PopObject(c);
-    PushObject(c, node ? ObjParent(Root(), node) : nullptr);
+    ObjectNode *node = VnlPopObject(c);
+    VnlPushObject(c, node ? ObjParent(Root(), node) : nullptr);
 }
 
 void VnlOGetPrevWord(VnlContext *c)
 {
-    ObjectNode *node = PopObject(c);
-    PushObject(c, node ? ObjPrevious(Root(), node) : nullptr);
+    ObjectNode *node = VnlPopObject(c);
+    VnlPushObject(c, node ? ObjPrevious(Root(), node) : nullptr);
 }
 
 void VnlOGetNextWord(VnlContext *c)
 {
-    ObjectNode *node = PopObject(c);
-    PushObject(c, node ? node->next : nullptr);
+    ObjectNode *node = VnlPopObject(c);
+    VnlPushObject(c, node ? node->next : nullptr);
 }
 
 void VnlOGetSubWord(VnlContext *c)
 {
-    ObjectNode *node = PopObject(c);
-    PushObject(c, node ? node->child : nullptr);
+    ObjectNode *node = VnlPopObject(c);
+    VnlPushObject(c, node ? node->child : nullptr);
 }
 
-void VnlOFindWord(VnlContext *c) { PushObject(c, ObjFind(VnlPopText(c))); }
+void VnlOFindWord(VnlContext *c) { VnlPushObject(c, ObjFind(VnlPopText(c))); }
 
 void VnlOFindWildWord(VnlContext *c)
 {
@@ -138,14 +128,14 @@ void VnlOFindWildWord(VnlContext *c)
 void VnlOScanWord(VnlContext *c)
 {
     ScanState s{c, static_cast<VnlCell>(VnlPopInt(c))};
-    ObjectNode *start = PopObject(c);
+    ObjectNode *start = VnlPopObject(c);
     VnlPushInt(c, ObjWalk(start, &ScanVisit, &s));
 }
 
 void VnlOPropWord(VnlContext *c)
 {
     auto flags = static_cast<int32_t>(VnlPopInt(c));
-    ObjectNode *node = PopObject(c);
+    ObjectNode *node = VnlPopObject(c);
     ObjProps props{};
     props.flags = flags;
     if (node)
@@ -170,7 +160,7 @@ void VnlOCreaTagWord(VnlContext *c)
         ~ReadList() { TagListFree(list); }
     } read;
     VnlPopTags(c, &read.list);
-    ObjectNode *node = PopObject(c);
+    ObjectNode *node = VnlPopObject(c);
     if (!node) {
         VnlPushInt(c, 0);
         return;
@@ -192,7 +182,7 @@ void VnlOCreaTagWord(VnlContext *c)
 void VnlOFindTagWord(VnlContext *c)
 {
     const char *name = VnlPopText(c);
-    ObjectNode *node = PopObject(c);
+    ObjectNode *node = VnlPopObject(c);
     // An empty name would find the list's end item.
     TagItem *item = node && name[0] ? TagFind(node->tags, TagIdOfName(name)) : nullptr;
     VnlPushInt(c, reinterpret_cast<intptr_t>(item));
@@ -201,7 +191,7 @@ void VnlOFindTagWord(VnlContext *c)
 void VnlOMakeNameWord(VnlContext *c)
 {
     auto buffer = static_cast<VnlCell>(VnlPopInt(c));
-    ObjectNode *node = PopObject(c);
+    ObjectNode *node = VnlPopObject(c);
     std::vector<char> path(256);
     for (;;) {
         path[0] = '\0';
@@ -215,7 +205,7 @@ void VnlOMakeNameWord(VnlContext *c)
 
 void VnlODeleteWord(VnlContext *c)
 {
-    ObjectNode *node = PopObject(c);
+    ObjectNode *node = VnlPopObject(c);
     if (!node)
         return;
     if (node == Root()) {
@@ -233,7 +223,7 @@ void VnlODeleteWord(VnlContext *c)
 
 void VnlMDuplicateWord(VnlContext *c)
 {
-    ObjectNode *node = PopObject(c);
+    ObjectNode *node = VnlPopObject(c);
     ObjectNode *copy = node ? ObjCopyFiltered(node) : nullptr;
     if (copy) {
         ObjectNode *parent = Current() ? Current() : Root();
@@ -242,6 +232,6 @@ void VnlMDuplicateWord(VnlContext *c)
         else
             SceneInsertNode(nullptr, nullptr, copy);
     }
-    PushObject(c, copy);
+    VnlPushObject(c, copy);
 }
 
