@@ -10,6 +10,7 @@
 
 struct TagItem;
 struct RenderContext;
+struct SurfaceProperties;
 
 struct Material {
     VnNode node;          // class id in node.type; node.name points at name once listed
@@ -71,9 +72,11 @@ Material *FindMaterial(const char *name);
 void DeleteMaterials();
 
 // Makes the render's instances of every material of `materials` into the
-// empty list `instances`, each recording `context`; 0 at the first failure
-// (the instances made so far stay in the list).
-int CreateMaterialInstances(RenderContext *context, VnList *instances, VnList *materials);
+// empty list `instances`, each recording `context`, and fills the render's
+// default surface block `defaults`; 0 at the first failure (the instances
+// made so far stay in the list).
+int CreateMaterialInstances(RenderContext *context, VnList *instances, VnList *materials,
+                            SurfaceProperties *defaults);
 // Frees every instance of the list through its own class (message 504).
 void FreeMaterialInstances(VnList *instances);
 

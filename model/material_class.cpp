@@ -53,8 +53,12 @@ void SetupInstance(Material *m, MaterialInstance *instance)
 }
 
 // Without a mapped picture the three colours are the hit object's colour.
+// Texel evaluation of mapped pictures is not part of this engine yet: such
+// an instance covers nothing.
 intptr_t EvaluateInstance(MaterialInstance *instance)
 {
+    if (instance->picture)
+        return 0;
     if (instance->colours && instance->objectColour)
         for (auto &colour : instance->colours->colour)
             std::memcpy(colour, instance->objectColour, sizeof colour);
@@ -114,9 +118,10 @@ intptr_t MaterialDispatch(ClassRecord *cls, void *object, uint32_t message, intp
         SetDefaults(m);
         return reinterpret_cast<intptr_t>(m);
     case MSG_SETUP_INSTANCE:
-        // The image-map set-up of the tracer runs first once it exists.
-        if (argument)
+        if (argument) {
+            SetupImageMap(m, reinterpret_cast<MaterialInstance *>(argument));
             SetupInstance(m, reinterpret_cast<MaterialInstance *>(argument));
+        }
         return reinterpret_cast<intptr_t>(m);
     case MSG_EVAL_INSTANCE:
         return argument ? EvaluateInstance(reinterpret_cast<MaterialInstance *>(argument)) : 0;

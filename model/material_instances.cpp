@@ -1,14 +1,142 @@
 // The per-render instances of the materials: one for every material of the
 // list, made and set up by the material's own class, kept in the render's
-// instance list and freed by that class again when the render ends.
+// instance list and freed by that class again when the render ends. The
+// set-up turns a material's percent fields into the shading values the
+// tracer blends and lights with.
 #include "model/material.h"
 
 #include "model/material_instance.h"
 #include "model/message_id.h"
 
-int CreateMaterialInstances(RenderContext *context, VnList *instances, VnList *materials)
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// Truncation toward zero into 32 bits; values beyond the range saturate
+// and a value that is not a number counts as 0.
+int32_t Trunc32(double v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0)
+        return std::numeric_limits<int32_t>::max();
+    if (v <= -2147483648.0)
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
+int32_t Saturate32(int64_t v)
+{
+    if (v > std::numeric_limits<int32_t>::max())
+        return std::numeric_limits<int32_t>::max();
+    if (v < std::numeric_limits<int32_t>::min())
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
+double Square(double v) { return v * v; }
+
+}  // namespace
+
+void SetSurfaceProperties(MaterialInstance *instance, double br, double tr, double sp, double sb, double tu,
+                          double ts, double gb, double gs, double ri, double bh)
+{
+    SurfaceProperties &p = instance->props;
+    // The shares in 64 bits: products of two shares do not fit 32 bits for
+    // values far outside the percent range.
+    const int64_t bright = Trunc32(br * 2.55);
+    const int64_t clear = Trunc32(tr * 2.55);
+    const int64_t notBright = 255 - bright;
+    const int64_t notClear = 255 - clear;
+    const int64_t litClear = (notBright * clear) >> 8;
+    const int64_t litSolid = (notBright * notClear) >> 8;
+    const int64_t brightClear = clear - litClear;
+    p.bright = Saturate32(bright);
+    p.notBright = Saturate32(notBright);
+    p.clear = Saturate32(clear);
+    p.notClear = Saturate32(notClear);
+    p.brightClear = Saturate32(brightClear);
+    p.brightSolid = Saturate32(bright - brightClear);
+    p.litClear = Saturate32(litClear);
+    p.litSolid = Saturate32(litSolid);
+    p.turbulence = Square(tu * 0.05);
+    p.tbsaFactor = ts * 0.04;
+    p.specular = Square(sp * 0.3);
+    p.specularBrightness = Square(sb * 0.5);
+    p.refraction = Square(ri * 0.01);
+    if (p.refraction == 0.0)
+        p.refraction = 0.0001;
+    p.roughness = Trunc32(gs);
+    p.dither = Trunc32(gb);
+    const double bump = bh * 0.005;
+    instance->bumpScale = bump * std::fabs(bump);
+}
+
+MaterialInstance *SetupImageMap(Material *m, MaterialInstance *instance)
+{
+    SetSurfaceProperties(instance, m->bril, m->tran, m->spec, m->sbri, m->turb, m->tbsa, m->dith, m->roug, m->refr,
+                         m->bump);
+    // Mapped pictures are looked up in the loaded-picture list; without one
+    // the instance evaluates as the object's colour over a 1 x 1 picture.
+    instance->picture = nullptr;
+    instance->width = 1;
+    instance->height = 1;
+    instance->repeatU = m->frex;
+    instance->repeatV = m->frey;
+    instance->offsetU = m->splu;
+    instance->offsetV = m->splv;
+    instance->scaleU = static_cast<double>(instance->repeatU > 1 ? instance->repeatU : 1) * instance->width;
+    if (m->splw != 0.0)
+        instance->scaleU = instance->width / m->splw;
+    instance->scaleV = static_cast<double>(instance->repeatV > 1 ? instance->repeatV : 1) * instance->height;
+    if (m->splh != 0.0)
+        instance->scaleV = instance->height / m->splh;
+
+    SurfaceProperties &p = instance->props;
+    p.materialFlags = static_cast<uint16_t>(m->mapFlags);
+    instance->mapFlags = instance->picture ? static_cast<uint16_t>(m->picFlags) : 0;
+    const uint16_t uses = instance->mapFlags;
+    uint16_t eval = 0;
+    if (p.bright != 0 || (uses & (0x08 | 0x20)))
+        eval |= EVAL_REFLECTS;
+    if (p.notBright != 0)
+        eval |= EVAL_LIT;
+    if (p.clear != 0 || (uses & (0x10 | 0x20)))
+        eval |= EVAL_TRANSPARENT;
+    if (uses & 0x04)
+        eval |= EVAL_BUMP;
+    if (uses & (0x02 | 0x40))
+        eval |= EVAL_COLOURS;
+    // No averaged picture stands in without a mapped picture.
+    p.materialFlags = static_cast<uint16_t>(p.materialFlags & ~MATF_PYRAMID);
+    if (uses != 0 || (p.materialFlags & MATF_NEEDS_MAPPING))
+        eval |= EVAL_RUN_CHANNELS;
+    p.evalFlags = eval;
+
+    std::memcpy(instance->keyColour, m->colour, sizeof instance->keyColour);
+    // effc above 12799 percent would not fit the 16-bit coverage.
+    const int32_t coverage = static_cast<int32_t>(m->effc) * 256 / 100;
+    instance->coverage = static_cast<int16_t>(coverage > INT16_MAX ? INT16_MAX : coverage);
+    return instance;
+}
+
+void DefaultSurfaceProperties(SurfaceProperties *block)
+{
+    std::memset(block, 0, sizeof *block);
+    block->notBright = 255;
+    block->notClear = 255;
+    block->litSolid = 255;
+}
+
+int CreateMaterialInstances(RenderContext *context, VnList *instances, VnList *materials,
+                            SurfaceProperties *defaults)
 {
     VnNewList(instances);
+    if (defaults)
+        DefaultSurfaceProperties(defaults);
     for (VnNode *m = materials->head; m->succ; m = m->succ) {
         auto *instance = reinterpret_cast<MaterialInstance *>(VnSendMsg(m, MSG_ALLOC_INSTANCE, 0));
         if (!instance)

@@ -296,6 +296,31 @@ VNL_WORD(VnlCsRotateWord);
 VNL_WORD(VnlCsScaleWord);
 VNL_WORD(VnlCsTransfAbsWord);
 VNL_WORD(VnlCsDefineWord);
+// words_support.cpp
+VNL_WORD(VnlSystemWord);
+VNL_WORD(VnlRandomWord);
+VNL_WORD(VnlNoiseWord);
+VNL_WORD(VnlRotCoordWord);
+VNL_WORD(VnlAtofWord);
+VNL_WORD(VnlMemAllocWord);
+VNL_WORD(VnlMemFreeWord);
+VNL_WORD(VnlDateTimeWord);
+VNL_WORD(VnlCompareWord);
+VNL_WORD(VnlLenWord);
+VNL_WORD(VnlNcpyWord);
+VNL_WORD(VnlNcatWord);
+// words_file.cpp
+VNL_WORD(VnlFOpenWord);
+VNL_WORD(VnlFCloseWord);
+VNL_WORD(VnlFWriteWord);
+VNL_WORD(VnlFReadWord);
+VNL_WORD(VnlFPutsWord);
+VNL_WORD(VnlFGetsWord);
+VNL_WORD(VnlRemoveWord);
+VNL_WORD(VnlFSeekWord);
+VNL_WORD(VnlFTellWord);
+VNL_WORD(VnlFEofWord);
+VNL_WORD(VnlScanDirWord);
 // words_pending.cpp: families whose work comes with later parts
 VNL_WORD(VnlPendingWord);
 

@@ -1,7 +1,7 @@
 // Ray-query and point-inside contexts, built by the same builders as a
 // picture's context but without outputs, materials, lights or a camera
 // move. The intersection and containment searches they answer with belong
-// to the tracer.
+// to the tracer (rays from a point, surface normals, point-inside tests).
 #include "ren/setup/query_context.h"
 
 #include "core/error.h"
@@ -13,6 +13,10 @@
 #include "ren/setup/render_context.h"
 #include "ren/setup/render_record.h"
 #include "ren/setup/render_tree.h"
+#include "ren/trace/accept_hit.h"
+#include "ren/trace/point_rays.h"
+#include "ren/trace/polygon_inside.h"
+#include "ren/trace/surface_normals.h"
 #include "stand/checked_alloc.h"
 
 #include <cmath>
@@ -113,22 +117,23 @@ RenderContext *CreateRayContext(void *hostWindow, ObjectNode *subtree)
 
 int IntersectRayContext(RenderContext *context, const V3 *origin, const V3 *direction, V3 *point, V3 *normal)
 {
-    if (!context)
+    // The empty context of a null subtree has no records and no hit records.
+    if (!context || !context->bestHit || !origin || !direction || !point || !normal)
         return 0;
     V3 d = *direction;
     for (double *c : {&d.x, &d.y, &d.z})
         if (std::fabs(*c) < 1e-7)
             *c = 0.0;
-    // Every intersection assumes a unit direction; a zero one meets nothing.
+    // Every intersection assumes a unit direction (callers may pass any
+    // length); a zero one meets nothing.
     if (VecNormalizeKeepZero(&d) == 0.0)
         return 0;
     context->ray.direction = d;
-    context->hitRecord = nullptr;
-    (void)origin;
-    // The nearest-hit search and the hit normal come with the tracer; until
-    // then no record is found.
-    if (!context->hitRecord)
+    V3 from = *origin;  // held by reference while the search runs
+    RenderRecord *found = FindNearestHit(context, nullptr, &from);
+    if (!found)
         return 0;
+    SetHitNormal(context, found);
     *point = context->bestHit->point;
     *normal = context->normal;
     return 1;
@@ -151,11 +156,9 @@ RenderContext *CreateInsideContext(ObjectNode *subtree)
 
 int TestInsideContext(RenderContext *context, const V3 *point)
 {
-    if (!context || !context->visible)
+    if (!context || !context->visible || !point)
         return 0;
-    // The containment search over the visible nodes comes with the tracer.
-    (void)point;
-    return 0;
+    return FindContainingNodeInList(context, context->visible, *point) != nullptr;
 }
 
 void FreeInsideContext(RenderContext *context) { FreeQueryContext(context); }
@@ -197,19 +200,7 @@ void FreePolygonTable(PolygonTable *table)
 
 int PointInPolygonTable(const PolygonTable *table, const V3 *point)
 {
-    if (!table)
+    if (!table || !point)
         return 0;
-    const int count = table->last + 1;
-    const double *v = table->vertices;
-    bool inside = false;
-    for (int i = 0; i < count; ++i) {
-        const int j = i + 1 < count ? i + 1 : 0;
-        const double yi = v[3 * i + 1], yj = v[3 * j + 1];
-        if ((yi > point->y) != (yj > point->y)) {
-            const double x = v[3 * i] + (point->y - yi) * v[3 * i + 2];
-            if (point->x < x)
-                inside = !inside;
-        }
-    }
-    return inside ? 1 : 0;
+    return PointInPolygon2D(table->vertices, table->last, point->x, point->y);
 }

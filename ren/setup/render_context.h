@@ -9,6 +9,7 @@
 #define VORN_REN_SETUP_RENDER_CONTEXT_H
 
 #include "core/vector.h"
+#include "model/material_instance.h"
 #include "model/render_settings.h"
 #include "pictures/ren_out.h"
 #include "platform/vorn/vorn.h"
@@ -320,9 +321,29 @@ struct RenderContext {
 
     // 48 normals, layers and lights
     RenderNode *shadingNode;  // the node whose layers apply at the best hit
+    // the normal lighting uses: the hit normal, perturbed for bumped
+    // materials; its cosine with the ray and the side it is met from
+    V3 shadingNormal;
+    double shadingCosine;
+    int8_t shadingSide;
+    double perturbedLength;   // length of the perturbed normal before it was made unit
+    // the bump the blended layers deliver, summed along the tangent axes
+    // that the mapping of the layer under evaluation sets
+    V3 bumpVector;
+    V3 bumpTangentU, bumpTangentV;
+    // what a surface no layer covers shades with (matte, opaque)
+    SurfaceProperties defaultSurface;
+    // the light under evaluation: its squared distance from the lit point
+    // (its direction is the ray direction, its distance lightDistance)
+    double lightDistanceSq;
 
     // 49 trace and shade, media
     MediumCell *eyeMedia;  // the media that contain the eye
+
+    // 50 rays from a point (the origin is held by secondaryOrigin, the
+    // record found by hitRecord)
+    RenderRecord *skipRecord;   // the surface the ray leaves, or null
+    double candidateDistance;   // shadow rays: distance of the occluder root under test
 };
 
 constexpr int kRequestedIdRoom = 100;

@@ -7,6 +7,13 @@
 
 struct LightRecord;
 
+// One entry of a record's own light list (a planar record that keeps the
+// lights of each of its sides apart).
+struct LightListNode {
+    LightListNode *next;
+    LightRecord *light;
+};
+
 // Light slots of modes 3 and 4 (light objects) and 1 and 2 (the view light).
 void ShadeLights(RenderContext *context, RenderRecord *hit, SurfaceProperties *props, const V3 &mirror,
                  const V3 &transmitted, LightSum &frontDiffuse, LightSum &backDiffuse, LightSum &frontSpecular,
@@ -19,7 +26,8 @@ void ShadeSpecularLights(RenderContext *context, SurfaceProperties *medium, cons
 // Falloff and spot factor of the current light at the point; 0 when it
 // does not reach it.
 double LightAttenuation(RenderContext *context, const V3 &point);
-// The light of one light reaching the point (zeros when blocked).
+// The light of one light reaching the point (zeros when blocked or
+// attenuated to nothing); non-zero when it is visible there.
 int LightContribution(RenderContext *context, const V3 &point, LightRecord *light, LightSum &out);
 
 #endif

@@ -7,9 +7,15 @@
 
 struct InsideTest;
 
+// Crossing parity over a vertex table of count + 1 entries (count is the
+// inside test's count field) of three doubles: (slope, y, z) for the prism
+// along x, (x, slope, z) along y, (u, v, slope) in a plane, the slope being
+// du/dv of the edge to the next vertex. 1 inside, 0 outside.
 int PointInPolygonYZ(const double *vertices, int count, const V3 &point);
 int PointInPolygonXZ(const double *vertices, int count, const V3 &point);
 int PointInPolygon2D(const double *vertices, int count, double u, double v);
+// The polygon in its own plane, the polygonal cone from an apex through a
+// base polygon, and the closed outline of cubic segments.
 int InsideFlatPolygon(InsideTest *test, const V3 &point);
 int InsidePlanarOutline(InsideTest *test, const V3 &point);
 int InsideCurvedOutline(InsideTest *test, const V3 &point);

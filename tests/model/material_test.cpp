@@ -319,13 +319,21 @@ TEST_F(Materials, CopiesTakeEveryFieldAndCloneTheTags)
 TEST_F(Materials, EveryMaterialGetsARenderInstance)
 {
     VnList instances;
-    EXPECT_EQ(CreateMaterialInstances(nullptr, &instances, &g_vorn->materials), 1);
+    SurfaceProperties defaults{};
+    EXPECT_EQ(CreateMaterialInstances(nullptr, &instances, &g_vorn->materials, nullptr), 1);
     EXPECT_TRUE(VnIsListEmpty(&instances));
 
     VnSendMsg(Make(120, "stone"), MSG_INSERT, 0);
     VnSendMsg(Make(121, "glass"), MSG_INSERT, 0);
     auto *context = reinterpret_cast<RenderContext *>(&instances);
-    ASSERT_EQ(CreateMaterialInstances(context, &instances, &g_vorn->materials), 1);
+    ASSERT_EQ(CreateMaterialInstances(context, &instances, &g_vorn->materials, &defaults), 1);
+    // Matte and opaque where no layer covers a surface.
+    EXPECT_EQ(defaults.notBright, 255);
+    EXPECT_EQ(defaults.notClear, 255);
+    EXPECT_EQ(defaults.litSolid, 255);
+    EXPECT_EQ(defaults.bright + defaults.clear + defaults.litClear + defaults.brightSolid, 0);
+    EXPECT_EQ(defaults.specular, 0.0);
+    EXPECT_EQ(defaults.evalFlags, 0);
     // Added at the head: the list is in reverse material order.
     auto *first = reinterpret_cast<MaterialInstance *>(instances.head);
     EXPECT_STREQ(first->node.name, "stone");
@@ -349,7 +357,7 @@ TEST_F(Materials, EveryMaterialGetsARenderInstance)
 
     // No memory for the second instance: 0, and the first is freed with the list.
     VnFailAllocation(2);
-    EXPECT_EQ(CreateMaterialInstances(context, &instances, &g_vorn->materials), 0);
+    EXPECT_EQ(CreateMaterialInstances(context, &instances, &g_vorn->materials, &defaults), 0);
     VnFailAllocation(0);
     FreeMaterialInstances(&instances);
 }

@@ -1,0 +1,400 @@
+// Shadow-ray intersection: whether a caster blocks the ray from a light
+// sample to a lit point, for every render kind, through both the light
+// item of the buffered test (terms made once per sample) and the record
+// of the unbuffered test (terms made per ray). Casters are hand-made
+// records without clip tests; every caster here is opaque.
+#include "model/description.h"
+#include "ren/setup/inside_test.h"
+#include "ren/setup/light_buffers.h"
+#include "ren/setup/light_record.h"
+#include "ren/setup/render_context.h"
+#include "ren/setup/render_memory.h"
+#include "ren/setup/render_node.h"
+#include "ren/setup/render_record.h"
+#include "ren/trace/origin_terms.h"
+#include "ren/trace/shadow_intersect.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+double Dot(const V3 &a, const V3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+V3 Sub(const V3 &a, const V3 &b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+V3 Unit(V3 v)
+{
+    const double n = std::sqrt(Dot(v, v));
+    return {v.x / n, v.y / n, v.z / n};
+}
+
+// A light item with room for its terms behind it, as the set-up lays it out.
+struct ItemBlock {
+    LightItem item;
+    double terms[kMaxOriginTerms];
+};
+uint32_t gSectorMap[8];
+
+class ShadowRays : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        context = std::make_unique<RenderContext>();
+        context->settings.memoryBudget = 1000000;
+        context->settings.renderMode = RENDER_LIGHTS_SHADOWS;
+        ResetRenderPools(context.get());
+        context->scratchHit = &context->hits[0];
+        context->bestHit = &context->hits[1];
+        context->activeLight = &light;
+    }
+    void TearDown() override { FreeRenderPools(context.get()); }
+
+    // The shadow ray from the sample to the point, as the shadow test sets
+    // it: unit direction, the distance shortened by 0.99999.
+    void Aim(V3 sample, V3 point)
+    {
+        light.samplePosition = sample;
+        const V3 e = Sub(point, sample);
+        context->ray.direction = Unit(e);
+        context->lightDistance = std::sqrt(Dot(e, e)) * 0.99999;
+        context->rayFrameValid = 0;
+    }
+    // The light item of the record for the current sample; with a sector
+    // map when the sample lies outside the record's bounding sphere of
+    // radius R (0: no bound).
+    void MakeItem(RenderRecord *record, double R, ItemBlock *block)
+    {
+        *block = ItemBlock{};
+        block->item.item.record = record;
+        block->item.offset = Sub(record->centre, light.samplePosition);
+        OriginTerms(record, block->item.offset, block->terms);
+        const double vv = Dot(block->item.offset, block->item.offset);
+        if (R > 0.0 && vv > R * R) {
+            block->item.tangent = std::sqrt(vv - R * R);
+            block->item.sectorMap = gSectorMap;
+        }
+    }
+    // 0 blocked, 1 lit, after checking that both paths agree.
+    int Lit(RenderRecord *record, double R, const std::string &what)
+    {
+        const int byRecord = ShadowRecordHit(context.get(), record) ? 1 : 0;
+        ItemBlock block;
+        MakeItem(record, R, &block);
+        context->rayFrameValid = 0;
+        const int byItem = ShadowItemHit(context.get(), &block.item) ? 1 : 0;
+        EXPECT_EQ(byRecord, byItem) << what;
+        // The set-up's own light item, for the kinds it makes one of.
+        LightItem *made = nullptr;
+        EXPECT_EQ(LightItemForRecord(context.get(), &light.samplePosition, record, &made), 1) << what;
+        if (made && (record->kind == RK_SPHERE || IsFlatKind(record->kind) || record->kind == RK_TRIANGLE_BATCH)) {
+            context->rayFrameValid = 0;
+            EXPECT_EQ(ShadowItemHit(context.get(), made) ? 1 : 0, byRecord) << what << ", set-up item";
+        }
+        return byRecord;
+    }
+
+    std::unique_ptr<RenderContext> context;
+    LightRecord light{};
+};
+
+SphereRecord MakeSphere(V3 centre, double r)
+{
+    SphereRecord s{};
+    s.kind = RK_SPHERE;
+    s.centre = centre;
+    s.inverseRadius = 1.0 / r;
+    s.boundRadius = r * r;
+    return s;
+}
+
+TEST_F(ShadowRays, CasterBetweenLightAndPointBlocksOneBehindTheLightDoesNot)
+{
+    // Each caster lies around (0, 0, 5); the light sits on the z axis.
+    SphereRecord sphere = MakeSphere({0, 0, 5}, 1);
+    PlaneRecord plane{};
+    plane.kind = RK_PLANE;
+    plane.normal = Unit({0, 0.3, 1});
+    plane.centre = {0, 0, 5};
+    plane.distance = Dot(plane.normal, plane.centre);
+    CylinderRecord cylinder{};
+    cylinder.kind = RK_CYLINDER;
+    cylinder.centre = {0, 0, 5};
+    cylinder.axis = {1, 0, 0};
+    cylinder.inverseRadius = 1.0;
+    cylinder.radiusSq = 1.0;
+    ConeRecord cone{};  // apex at (-0.5, 0, 5), 45 degrees around x
+    cone.kind = RK_CONE;
+    cone.centre = {-0.5, 0, 5};
+    cone.axis = {1, 0, 0};
+    cone.k = 2.0;
+    TriaxialRecord ellipsoid{};  // semi-axes 3, 2, 1
+    ellipsoid.kind = RK_ELLIPSOID;
+    ellipsoid.centre = {0, 0, 5};
+    ellipsoid.axes[0] = {1, 0, 0}, ellipsoid.axes[1] = {0, 1, 0}, ellipsoid.axes[2] = {0, 0, 1};
+    ellipsoid.s[3] = 4, ellipsoid.s[4] = 9, ellipsoid.s[2] = 36, ellipsoid.constant = 36;
+    V3 points[3] = {{-1, -1, 5}, {2, -1, 5}, {-1, 2, 5}};
+    Triangle triangle[1] = {{{0, 1, 2}, 0, 0, 0, 0, 0}};
+    TriangleBatchRecord triset{};
+    triset.kind = RK_TRIANGLE_BATCH;
+    triset.centre = {0, 0, 5};
+    triset.boundRadius = 5;  // squared
+    triset.points = points;
+    triset.triangles = triangle;
+    triset.sideFlag = 1;
+
+    const struct {
+        const char *what;
+        RenderRecord *record;
+        double R;     // bounding radius of the light item, 0 for none
+        bool endless; // also met beside the others
+    } casters[] = {
+        {"sphere", &sphere, 1, false},    {"plane", &plane, 0, true},
+        {"cylinder", &cylinder, 0, false}, {"cone", &cone, 0, false},
+        {"ellipsoid", &ellipsoid, 3, false}, {"triset", &triset, std::sqrt(5.0), false},
+    };
+    const struct {
+        const char *what;
+        V3 sample, point;
+        int lit;  // -1: blocked by an endless caster only
+    } rays[] = {
+        {"between", {0, 0.1, 12}, {0.1, 0, -3}, 0},
+        {"between, from below", {0.2, 0, -4}, {0, 0.1, 14}, 0},
+        {"behind the light", {0, 0.1, 12}, {0.1, 0, 20}, 1},
+        {"beyond the point", {0, 0.1, 12}, {0.1, 0, 7}, 1},
+        {"beside", {0, 6, 12}, {0, 6, -3}, -1},
+    };
+    for (const auto &c : casters)
+        for (const auto &r : rays) {
+            Aim(r.sample, r.point);
+            const std::string what = std::string(c.what) + ", " + r.what;
+            EXPECT_EQ(Lit(c.record, c.R, what), r.lit >= 0 ? r.lit : c.endless ? 0 : 1) << what;
+        }
+}
+
+TEST_F(ShadowRays, DistanceWindowAndDegenerateRays)
+{
+    SphereRecord sphere = MakeSphere({0, 0, 5}, 1);
+    PlaneRecord plane{};
+    plane.kind = RK_PLANE + 3;  // normal along z
+    plane.normal = {0, 0, 1};
+    plane.centre = {0, 0, 6};
+    plane.distance = 6;
+    // From (0, 0, 10) down the axis the sphere's near root lies at 4, the
+    // plane at 4 too. A root exactly at the light distance: the nearer root
+    // of a pair is tested, a plane's root is not.
+    light.samplePosition = {0, 0, 10};
+    context->ray.direction = {0, 0, -1};
+    context->lightDistance = 4.0;
+    EXPECT_EQ(ShadowRecordHit(context.get(), &sphere), 0);
+    EXPECT_EQ(ShadowRecordHit(context.get(), &plane), 1);
+    context->lightDistance = 3.999;
+    EXPECT_EQ(ShadowRecordHit(context.get(), &sphere), 1);
+    context->lightDistance = 4.001;
+    EXPECT_EQ(ShadowRecordHit(context.get(), &plane), 0);
+
+    // The light inside the sphere: only the far wall blocks, and only when
+    // it lies before the point.
+    Aim({0, 0, 5.5}, {0, 0, 3.5});
+    EXPECT_EQ(Lit(&sphere, 1, "inside, wall before the point"), 0);
+    Aim({0, 0, 5.5}, {0, 0, 4.5});
+    EXPECT_EQ(Lit(&sphere, 1, "inside, point inside too"), 1);
+
+    // Along a cylinder's axis A = 0: never blocks, even inside it.
+    CylinderRecord cylinder{};
+    cylinder.kind = RK_CYLINDER + 3;
+    cylinder.centre = {0, 0, 5};
+    cylinder.axis = {0, 0, 1};
+    cylinder.inverseRadius = 1.0;
+    cylinder.radiusSq = 1.0;
+    Aim({0.2, 0, 12}, {0.2, 0, -3});
+    EXPECT_EQ(Lit(&cylinder, 0, "along the axis"), 1);
+
+    // A ray parallel to a plane passes.
+    Aim({-5, 0, 6.5}, {5, 0, 6.5});
+    EXPECT_EQ(Lit(&plane, 0, "parallel"), 1);
+}
+
+TEST_F(ShadowRays, MotionBlurCopiesBlockOnlyTheirSubSample)
+{
+    SphereRecord sphere = MakeSphere({0, 0, 5}, 1);
+    sphere.blurCopy = 3;  // copy number 2
+    Aim({0, 0, 12}, {0, 0, -3});
+    for (int16_t sub : {0, 1, 3}) {
+        context->subSample = sub;
+        EXPECT_EQ(Lit(&sphere, 1, "other sub-sample"), 1) << sub;
+    }
+    context->subSample = 2;
+    EXPECT_EQ(Lit(&sphere, 1, "its sub-sample"), 0);
+}
+
+TEST_F(ShadowRays, FarItemsOutsideTheirBoundingConePassAtOnce)
+{
+    // A far item whose bounding sphere lies off the ray is passed without
+    // a look at its triangles; the record path misses the bound as well.
+    V3 points[3] = {{10, 10, 5}, {12, 10, 5}, {10, 12, 5}};
+    Triangle triangle[1] = {{{0, 1, 2}, 0, 0, 0, 0, 0}};
+    TriangleBatchRecord triset{};
+    triset.kind = RK_TRIANGLE_BATCH;
+    triset.centre = {11, 11, 5};
+    triset.boundRadius = 2;
+    triset.points = points;
+    triset.triangles = triangle;
+    triset.sideFlag = 1;
+    Aim({10.5, 10.5, 12}, {10.5, 10.5, -3});
+    EXPECT_EQ(Lit(&triset, std::sqrt(2.0), "through the triangle"), 0);
+    Aim({0, 0, 12}, {0, 0, -3});
+    EXPECT_EQ(Lit(&triset, std::sqrt(2.0), "far off"), 1);
+    EXPECT_EQ(MissesBoundSphereFromLight(context.get(), &triset), 1);
+}
+
+TEST_F(ShadowRays, ClippedRootsDoNotBlock)
+{
+    // The sphere exists only below z = 5 (N.p > e with N = -z, e = -5): seen
+    // from above, its near root is clipped and its far root blocks.
+    double below[4] = {0, 0, -1, -5};
+    InsideTest lowerHalf{};
+    lowerHalf.kind = static_cast<uint8_t>(InsideTestKind::HalfSpace);
+    lowerHalf.payload = below;
+    InsideTest never{};
+    never.kind = static_cast<uint8_t>(InsideTestKind::Never);
+    SphereRecord sphere = MakeSphere({0, 0, 5}, 1);
+    sphere.tests = &lowerHalf;
+    Aim({0, 0.1, 12}, {0.1, 0, -3});
+    EXPECT_EQ(Lit(&sphere, 1, "lower half"), 0);
+    EXPECT_NEAR(context->bestHit->point.z, 4, 1e-2);  // the far root's point
+    // Between the light and the point the lower half is not reached.
+    Aim({0, 0.1, 12}, {0.1, 0, 4.5});
+    EXPECT_EQ(Lit(&sphere, 1, "lower half beyond the point"), 1);
+    sphere.tests = &never;
+    Aim({0, 0.1, 12}, {0.1, 0, -3});
+    EXPECT_EQ(Lit(&sphere, 1, "clipped away"), 1);
+
+    // A CSG member: the member holding the hit becomes the owner; without
+    // one the occluder is not there.
+    RenderNode plain{}, member{};
+    member.kind = static_cast<uint8_t>(NodeKind::Sphere);
+    member.test = &lowerHalf;
+    sphere.tests = nullptr;
+    sphere.owner = &plain;
+    sphere.csgGroup = &member;
+    EXPECT_EQ(ShadowRecordHit(context.get(), &sphere), 0);
+    EXPECT_EQ(sphere.owner, &member);
+    member.test = &never;
+    EXPECT_EQ(ShadowRecordHit(context.get(), &sphere), 1);
+}
+
+using Surface = std::function<double(const V3 &)>;
+
+// Whether the surface function changes sign on (0, L) along the ray.
+bool CrossesBefore(const Surface &f, const V3 &o, const V3 &d, double L)
+{
+    auto at = [&](double t) { return f(V3{o.x + t * d.x, o.y + t * d.y, o.z + t * d.z}); };
+    double f0 = at(1e-9);
+    for (double t = 0.0005; t < L; t += 0.0005) {
+        const double f1 = at(t);
+        if ((f0 < 0) != (f1 < 0))
+            return true;
+        f0 = f1;
+    }
+    return (f0 < 0) != (at(L) < 0);
+}
+
+TEST_F(ShadowRays, EveryQuadricKindAgreesWithABruteForceSearch)
+{
+    EllipticCylinderRecord ec{};
+    ec.kind = RK_ELLIPTIC_CYLINDER;
+    ec.centre = {0.3, -0.2, 1};
+    ec.major = {1, 0, 0};
+    ec.minor = {0, 0, 1};
+    ec.majorSq = 4, ec.minorSq = 1, ec.productSq = 4;
+    ConeRecord cone{};
+    cone.kind = RK_CONE;
+    cone.centre = {0.1, 0.2, 1};
+    cone.axis = Unit({1, 0.2, 0});
+    cone.k = 2.0;
+    EllipticConeRecord econe{};
+    econe.kind = RK_ELLIPTIC_CONE;
+    econe.centre = {0.2, 0, 1};
+    econe.axis = {1, 0, 0}, econe.major = {0, 0, 1}, econe.minor = {0, 1, 0};
+    {
+        const double b2 = 2, d2 = 3;
+        const double s[5] = {b2 * d2, b2 + b2 * d2, b2 - d2, b2, d2};
+        std::copy(s, s + 5, econe.s);
+    }
+    AxialQuadricRecord hyp{};
+    hyp.kind = RK_HYPERBOLOID;
+    hyp.centre = {0, 0.1, 1};
+    hyp.axis = Unit({0.1, 1, 0});
+    hyp.s[0] = 2, hyp.s[1] = 1, hyp.s[2] = 1;
+    AxialQuadricRecord sph{};
+    sph.kind = RK_SPHEROID;
+    sph.centre = {0.3, 0, 1};
+    sph.axis = Unit({0, 0.2, 1});
+    sph.s[0] = 3, sph.s[1] = 1, sph.s[2] = 4;
+    TriaxialRecord ghyp{};
+    ghyp.kind = RK_GENERAL_HYPERBOLOID;
+    ghyp.centre = {0.2, 0.1, 1};
+    ghyp.axes[0] = Unit({0, 1, 0.1});
+    ghyp.axes[1] = {1, 0, 0};
+    ghyp.axes[2] = {0, -ghyp.axes[0].z, ghyp.axes[0].y};
+    ghyp.s[3] = 1, ghyp.s[4] = 0.5, ghyp.s[2] = -1, ghyp.constant = -1;
+
+    auto axial = [](const AxialQuadricRecord &r, double sign) {
+        return [&r, sign](const V3 &p) {
+            const V3 q = Sub(p, r.centre);
+            const double a = Dot(q, r.axis);
+            return sign * r.s[1] * Dot(q, q) + r.s[0] * a * a - sign * r.s[1] * r.s[2];
+        };
+    };
+    const struct {
+        const char *what;
+        RenderRecord *record;
+        Surface f;
+    } kinds[] = {
+        {"elliptic cylinder", &ec,
+         [&](const V3 &p) {
+             const V3 q = Sub(p, ec.centre);
+             const double u = Dot(q, ec.major), v = Dot(q, ec.minor);
+             return u * u / ec.majorSq + v * v / ec.minorSq - 1.0;
+         }},
+        {"cone", &cone,
+         [&](const V3 &p) {
+             const V3 q = Sub(p, cone.centre);
+             const double a = Dot(q, cone.axis);
+             return Dot(q, q) - cone.k * a * a;
+         }},
+        {"elliptic cone", &econe,
+         [&](const V3 &p) {
+             const V3 q = Sub(p, econe.centre);
+             const double u = Dot(q, econe.axis), v = Dot(q, econe.major), w = Dot(q, econe.minor);
+             return econe.s[0] * u * u - econe.s[4] * v * v - econe.s[3] * w * w;
+         }},
+        {"hyperboloid", &hyp, axial(hyp, -1.0)},
+        {"spheroid", &sph, axial(sph, 1.0)},
+        {"general hyperboloid", &ghyp,
+         [&](const V3 &p) {
+             const V3 q = Sub(p, ghyp.centre);
+             const double u = Dot(q, ghyp.axes[0]), v = Dot(q, ghyp.axes[1]), w = Dot(q, ghyp.axes[2]);
+             return ghyp.s[3] * u * u - ghyp.s[4] * v * v + ghyp.s[2] * w * w - ghyp.constant;
+         }},
+    };
+    const V3 sample{0.4, -0.3, 7};
+    for (const auto &k : kinds) {
+        int blocked = 0, lit = 0;
+        for (int i = -4; i <= 4; ++i)
+            for (int j = -4; j <= 4; ++j) {
+                const V3 point{0.6 * i + 0.05, 0.6 * j + 0.03, -2};
+                Aim(sample, point);
+                const bool crosses = CrossesBefore(k.f, sample, context->ray.direction, context->lightDistance);
+                const std::string where = std::string(k.what) + " to " + std::to_string(i) + "," + std::to_string(j);
+                EXPECT_EQ(Lit(k.record, 0, where), crosses ? 0 : 1) << where;
+                ++(crosses ? blocked : lit);
+            }
+        EXPECT_GT(blocked, 0) << k.what;
+    }
+}
+
+}  // namespace
