@@ -2,7 +2,9 @@
 // to a capturing output once each and in order, a refused row and Cancel
 // end the loop, the background and its gradient, anti-aliasing that
 // touches only the pixels at edges, the edge search and the supersampling
-// grid, the clamp of colour sums, and the loop RenderFrame chooses.
+// grid, the clamp of colour sums, the coverage gate of the samplers, the
+// progress display, and the loop RenderFrame chooses.
+#include "ren/setup/coverage_mask.h"
 #include "ren/setup/item_lists.h"
 #include "ren/setup/render_context.h"
 #include "ren/setup/render_entry.h"
@@ -15,8 +17,10 @@
 
 #include "../../model/engine_fixture.h"
 #include "core/class_calls.h"
+#include "core/error.h"
 #include "model/message_id.h"
 #include "pictures/post_processor.h"
+#include "stand/progress.h"
 #include "stand/render_picture.h"
 
 #include <gtest/gtest.h>
@@ -494,6 +498,80 @@ TEST_F(PictureLoop, JitteredMissesAreOneSubSamplePerGroupWithTheMeanDepth)
         EXPECT_EQ(c->subSampleCounter, k.traced) << "groups that agree are not refined";
         EXPECT_EQ(c->pixel.depth, kRenOutNoDepth);
     }
+}
+
+int g_accepts = 0;
+int RejectCounting(RenderContext *, RenderRecord *)
+{
+    ++g_accepts;
+    return 0;
+}
+
+TEST_F(PictureLoop, APixelWhoseCellNoOutlineCoversIsBackgroundWithoutASearch)
+{
+    // A ball of radius 1 straight ahead, outlined in the grid cell with
+    // bit 0x4 of byte 0; its acceptance counts the candidates it is shown.
+    SphereRecord sphere{};
+    sphere.kind = sphere.memberNumber = RK_SPHERE;
+    sphere.centre = {0, 0, 5};
+    uint8_t mask[1] = {0x4};
+    uint8_t *maskField = mask;
+    sphere.outlineMask = &maskField;
+    struct {
+        RenderItem item;
+        double terms[2];
+    } entry{};
+    entry.item.record = &sphere;
+    entry.item.nearDistance = 4;
+    entry.terms[0] = 24;
+    entry.terms[1] = std::sqrt(24.0);
+    uint8_t groupMask[1] = {0x4};
+    GroupNode root{nullptr, &entry.item, 1, 1, groupMask};
+
+    RenderContext *c = Make(4, 4, 0);
+    c->groupRoot = &root;
+    c->acceptHit = &RejectCounting;
+    SetCurrentBackground(c, PixelColour{{1, 2, 3, 255}});
+    const struct {
+        uint8_t bit;
+        bool searched;
+    } cases[] = {{0x2, false}, {0x4, true}};
+    for (const auto &k : cases) {
+        g_accepts = 0;
+        c->cellByte = 0;
+        c->cellBit = k.bit;
+        c->sampleCount = 0;
+        PixelColour out;
+        TracePixelPersp(c, V3{0, 0, 2}, out);
+        EXPECT_TRUE(Same(out, PixelColour{{1, 2, 3, 255}}));
+        EXPECT_EQ(g_accepts > 0, k.searched) << int{k.bit};
+        EXPECT_EQ(c->sampleCount, 1);
+    }
+    EXPECT_EQ(c->ray.direction.z, 1.0) << "the search runs along the unit ray";
+}
+
+TEST_F(PictureLoop, AZeroRayStaysZero)
+{
+    FarSphere far;
+    RenderContext *c = Make(4, 4, 0);
+    c->plainItems = &far.entry.item;
+    c->acceptHit = &AcceptAll;
+    PixelColour out;
+    TracePixelPersp(c, V3{0, 0, 0}, out);
+    EXPECT_EQ(c->ray.direction.x, 0.0);
+    EXPECT_EQ(c->ray.direction.y, 0.0);
+    EXPECT_EQ(c->ray.direction.z, 0.0);
+}
+
+TEST_F(PictureLoop, ProgressMovesWithEveryRowSent)
+{
+    ProgressRecord record{0, 0, nullptr};
+    RenderContext *c = Make(8, 10, 0);
+    c->progress = &record;
+    EXPECT_EQ(RenderFrame(c), RENDER_DONE);
+    EXPECT_STREQ(record.text, CatalogueText(2218)) << "RenderFrame puts its text up before the loop";
+    EXPECT_EQ(record.percent, 9 * 100 / 10) << "the percent after the last row";
+    EXPECT_EQ(g_capture.attempts, Rows(0, 10));
 }
 
 TEST_F(PictureLoop, RenderFrameTracesOnlyTheShadedPerspectiveModes)
