@@ -310,9 +310,8 @@ struct RenderContext {
     V3 halfRight[8], halfLeft[8], halfDown[8], halfUp[8];
     double halfColumnPlus[8], halfColumnMinus[8], halfRowPlus[8], halfRowMinus[8];
     double firstScreenX, firstScreenY;  // screen position of the first visible pixel
-    double pixelFootprint;     // larger pixel step over the focal distance
-    RenOutPixel pixel;         // the pixel being built
-    int16_t sampleCount;       // samples taken for the current pixel
+    // (the pixel record, its sample count and the pixel footprint, which
+    // the trace also writes and reads, are in block 49)
     int16_t subSampleCounter;  // sub-samples traced for the current pixel
     double depthSum;
     int32_t extraSum[2];
@@ -339,11 +338,26 @@ struct RenderContext {
 
     // 49 trace and shade, media
     MediumCell *eyeMedia;  // the media that contain the eye
+    RenderNode *mediumNode;   // the dominant medium of the ray being shaded, or null
+    double textureFootprint;  // the footprint at the hit over the cosine of ray and surface
+    // the pixel record the picture loop builds, the sample count of the
+    // pixel being traced and the pixel footprint: the first sample of a
+    // pixel leaves its depth and extra values in the record
+    RenOutPixel pixel;
+    int16_t sampleCount;
+    double pixelFootprint;
 
     // 50 rays from a point (the origin is held by secondaryOrigin, the
     // record found by hitRecord)
     RenderRecord *skipRecord;   // the surface the ray leaves, or null
     double candidateDistance;   // shadow rays: distance of the occluder root under test
+
+    // 52 shadow tests: the sector map cell of the shadow ray (longitude
+    // row and one elevation bit), and the shading node an occluder's
+    // material displaced
+    int32_t sectorColumn;
+    uint32_t elevationMask;
+    RenderNode *previousShadingNode;
 };
 
 constexpr int kRequestedIdRoom = 100;

@@ -1,5 +1,8 @@
-// Medium cells and medium lists: which media (solids whose material has a
-// density) contain a point, kept in order along a ray.
+// Medium cells and medium lists: which solids contain a point, in the
+// order of the render tree (the first one is the dominant medium whose
+// colour and density a ray passes through). Every list is made of the
+// render's fixed cells, so tracing never allocates; a list that would need
+// more cells than are free simply misses the nodes that did not fit.
 #ifndef VORN_REN_TRACE_MEDIUM_LIST_H
 #define VORN_REN_TRACE_MEDIUM_LIST_H
 
@@ -8,27 +11,54 @@
 struct RenderContext;
 struct RenderNode;
 struct RenderRecord;
+struct MaterialInstance;
 
 struct MediumCell {
-    MediumCell *next;
+    MediumCell *next;      // next cell of its medium list
     RenderNode *node;
+    MediumCell *freeNext;  // next cell of the free list
 };
 
-// 0 when the main pool is exhausted.
+// The cells of one picture.
+constexpr int kMediumCellCount = 100;
+
+// Makes the cells from the main pool and links them into the free list;
+// 0 when the pool is exhausted.
 int InitMediumCells(RenderContext *context);
+// A free cell with a cleared list link, or null when none is left.
 MediumCell *TakeMediumCell(RenderContext *context);
 void GiveMediumCell(RenderContext *context, MediumCell *cell);
+// Gives back every cell of the list.
 void FreeMediumList(RenderContext *context, MediumCell *list);
+// Copies the list in order; when the cells run out the copy stops short.
 void CopyMediumList(RenderContext *context, MediumCell *list, MediumCell **copy);
-// 0 when out of cells.
+// Appends the media containing the point, for the node and its visible
+// siblings after it (BuildMediumList) or for the node alone
+// (AddContainingMedia); parity 1 counts the point as inside where the
+// tests say outside. 0 when out of cells.
 int BuildMediumList(RenderContext *context, const V3 &point, RenderNode *first, MediumCell **list, int parity);
 int AddContainingMedia(RenderContext *context, const V3 &point, RenderNode *node, MediumCell **list, int parity);
+// The ray leaves the record's object: its media go from the list.
 void RemoveRecordMedia(RenderContext *context, MediumCell **list, RenderRecord *record);
+// The ray enters the record's object at the best hit: its media join the
+// list in tree order. 0 when out of cells.
 int AddRecordMedia(RenderContext *context, MediumCell **list, RenderRecord *record);
+// Whether the node is the solid q stands for (q a level: one of its
+// deciding members).
 int NodeWithin(RenderNode *node, RenderNode *q);
 int NodeWithinList(RenderNode *node, RenderNode *first);
+// 1 when a comes before b in the tree from `first` on, -1 when b comes
+// first, 0 when neither is met.
 int CompareNodeOrder(RenderNode *a, RenderNode *b, RenderNode *first);
 int CompareNodeOrderAt(RenderNode *a, RenderNode *b, RenderNode *node);
+// The material instance of the node's first layer, or null when the node
+// has no layers.
+const MaterialInstance *FirstLayerInstance(const RenderNode *node);
+// Whether the node is a medium with a density (its first layer's
+// turbulence is not 0).
+bool IsDenseMedium(const RenderNode *node);
+// 1 when both nodes' first layers share one material instance, or neither
+// node has layers.
 int SameMaterial(RenderNode *a, RenderNode *b);
 
 #endif

@@ -10,6 +10,7 @@
 #include "ren/setup/render_record.h"
 #include "ren/trace/origin_terms.h"
 #include "ren/trace/ray_frame.h"
+#include "ren/trace/shadow_tests.h"
 
 #include <cmath>
 

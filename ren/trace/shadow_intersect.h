@@ -29,12 +29,4 @@ int MissesBoundSphereFromLight(RenderContext *context, RenderRecord *record);
 // Triangle sets: 0 when a triangle blocks, else 1.
 int ShadowTrisetHit(RenderContext *context, RenderRecord *record);
 
-// The judgement of each root, made with the shadow tests: HitPointSet puts
-// the candidate's point (sample position + candidate distance times the
-// light direction) into the best hit and answers 0 when the record's clip
-// tests or its CSG tree leave the point out; ShadowFilter answers 0 when
-// the occluder blocks the light, 1 when light passes.
-int HitPointSet(RenderContext *context, RenderRecord *record);
-int ShadowFilter(RenderContext *context, RenderRecord *record);
-
 #endif

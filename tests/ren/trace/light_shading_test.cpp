@@ -215,10 +215,18 @@ TEST_F(LightShading, LightsAreVisibleWithTheColourThatArrivesUnobstructed)
         {SHADOW_TESTED, 1, 1, 100}, {SHADOW_NEVER, 1, 1, 100}, {SHADOW_LINEAR, 8, 1, 200},
         {SHADOW_AREA, 16, 1, 400},  {9, 1, 0, 7},
     };
+    // A sampled light is a block of sample records, each with its share;
+    // the area light's 16 samples are 2 x 2 cells of four.
+    LightRecord block[16];
+    for (LightRecord &sample : block)
+        sample = light;
+    block[0].rows = block[0].columns = 2;
+    block[0].rowStride = 8;
     for (const auto &c : cases) {
-        light.shadow = c.shadow;
-        light.sampleCount = c.samples;
-        context->activeLight = &light;
+        LightRecord &first = c.samples > 1 ? block[0] : light;
+        first.shadow = c.shadow;
+        first.sampleCount = c.samples;
+        context->activeLight = &first;
         context->lightColour[0] = 7;
         EXPECT_EQ(LightVisibility(context.get(), {0, 0, 5}), c.visible) << int(c.shadow);
         EXPECT_EQ(context->lightColour[0], c.level) << int(c.shadow);
