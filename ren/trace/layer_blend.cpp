@@ -10,6 +10,8 @@
 // the 32-bit fields of the accumulator with saturation.
 #include "ren/trace/layer_blend.h"
 
+#include "ren/trace/mapping_record.h"
+
 #include "model/material_instance.h"
 #include "model/message_id.h"
 #include "platform/vorn/vorn.h"
@@ -49,13 +51,6 @@ int32_t To32(int64_t v)
         return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(v);
 }
-
-// The leading fields of a layer's mapping record: its material instance and
-// its mapping kind (0: the material needs no mapping coordinates).
-struct MappingHead {
-    MaterialInstance *instance;
-    int16_t kind;
-};
 
 constexpr int kInts = 10;     // the eight shares, roughness, dither
 constexpr int kDoubles = 5;
@@ -178,19 +173,17 @@ void AddTo(V3 &v, const V3 &w) { v.x += w.x, v.y += w.y, v.z += w.z; }
 // Evaluates one layer at the best hit: its coverage (0 nothing here,
 // negative a hole); the layer's instance goes to *instance (null for a cell
 // without a mapping record or instance, which covers nothing).
-int64_t EvaluateLayer(RenderContext *context, RenderRecord *, LayerCell *cell, SurfaceColours *colours,
+int64_t EvaluateLayer(RenderContext *context, RenderRecord *hit, LayerCell *cell, SurfaceColours *colours,
                       MaterialInstance **instance)
 {
-    auto *head = static_cast<MappingHead *>(cell->mapping);
+    auto *head = static_cast<MappingRecord *>(cell->mapping);
     *instance = head ? head->instance : nullptr;
     if (!*instance)
         return 0;
-    if (head->kind != 0) {
-        // The mapping coordinates of the hit (shader variables x, y, z, r,
-        // sz, t, bx, by and the bump tangents) are filled here from the
-        // mapping record once records carry a mapping; until then every
-        // record has kind 0.
-    }
+    // The mapping coordinates of the hit: shader variables x, y, z, r, sz,
+    // t, bx, by and the bump tangents.
+    if (head->kind != 0)
+        MapHit(context, hit, head);
     MaterialInstance *layer = *instance;
     layer->colours = colours;
     layer->objectColour = reinterpret_cast<uint8_t *>(&context->objectColour);
