@@ -162,9 +162,8 @@ void TenTrisets(benchmark::State &state)
 
 BENCHMARK(ThousandSpheres)->Unit(benchmark::kMillisecond);
 // Ten trisets of n triangles each; every triangle gets its own outline and
-// band mask, so the band masks are the part to watch here. The full size of
-// 10,000 triangles a set is left out while the band search cannot place
-// that many masks in reasonable time.
-BENCHMARK(TenTrisets)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+// band mask, so the band masks are the part to watch here. 10,000 is the
+// full size; the smaller ones show how the cost grows.
+BENCHMARK(TenTrisets)->Arg(500)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,9 +4,11 @@
 // outlined items, and the band coverage of the whole grid.
 #include "ren/setup/coverage_mask.h"
 
+#include "ren/setup/item_lists.h"
 #include "ren/setup/render_abort.h"
 #include "ren/setup/render_context.h"
 #include "ren/setup/render_node.h"
+#include "ren/setup/render_record.h"
 #include "ren/setup/render_memory.h"
 #include "ren/setup/screen_outline.h"
 #include "stand/progress.h"
@@ -35,16 +37,25 @@ bool ForEachOutline(RenderNode *list, Fn fn)
     return true;
 }
 
+// Every group below and including the first, children before their group.
+// The groups of one level are chained through next across all parents, so
+// a group's children are its first child and the count - 1 after it.
 template <class Fn>
-bool ForEachGroup(GroupNode *first, Fn fn)
+bool ForEachGroupBelow(GroupNode *group, Fn fn)
 {
-    for (GroupNode *g = first; g; g = g->next) {
-        if (!g->itemChildren && !ForEachGroup(static_cast<GroupNode *>(g->firstChild), fn))
-            return false;
-        if (!fn(g))
-            return false;
+    if (!group->itemChildren) {
+        auto *child = static_cast<GroupNode *>(group->firstChild);
+        for (int i = 0; i < group->count && child; ++i, child = child->next)
+            if (!ForEachGroupBelow(child, fn))
+                return false;
     }
-    return true;
+    return fn(group);
+}
+
+template <class Fn>
+bool ForEachGroup(GroupNode *root, Fn fn)
+{
+    return !root || ForEachGroupBelow(root, fn);
 }
 
 bool IsLevel(const RenderNode *node) { return node->kind == 1 || node->kind == 2; }
@@ -214,10 +225,16 @@ int AllocMaskBands(RenderContext *context)
     const uint64_t m = static_cast<uint64_t>(context->maskCount > 0 ? context->maskCount : 0);
     if (context->settings.memoryBudget <= 0 || H == 0)
         return 0;
+    // Every band count needs one mask per group and per outline: count them
+    // once, so that a band height that cannot fit is passed over without
+    // allocating anything.
+    uint64_t masks = 0;
+    ForEachGroup(context->groupRoot, [&](GroupNode *) { return ++masks, true; });
+    ForEachOutline(context->tree, [&](ScreenOutline *) { return ++masks, true; });
     const uint64_t B = static_cast<uint64_t>(context->settings.memoryBudget);
     uint64_t b = W * (m + 1) * H / B / 8 + 1;
     uint64_t bound = H + 4;
-    const int32_t rowBytes = context->bandMask->rowBytes;
+    const uint64_t rowBytes = static_cast<uint64_t>(context->bandMask->rowBytes);
     for (;; ++b) {
         const uint64_t h = (H / b / 2) * 2;
         if (h == 0)
@@ -225,9 +242,15 @@ int AllocMaskBands(RenderContext *context)
         const uint64_t band = b * h != H ? h + 2 : h;
         if (band >= bound)
             continue;
-        const uint64_t bytes = static_cast<uint64_t>(rowBytes) * band;
+        const uint64_t bytes = rowBytes * band;
         if (bytes > static_cast<uint64_t>(INT32_MAX))
             continue;
+        const int32_t left = context->settings.memoryBudget;
+        const uint64_t budget = static_cast<uint64_t>(left > 0 ? left : 0);
+        if (masks != 0 && bytes * masks > budget) {
+            bound = band;
+            continue;
+        }
         context->maskBytesPerBand = static_cast<int32_t>(bytes);
         bool fits = ForEachGroup(context->groupRoot, [&](GroupNode *g) {
             return (g->map = BudgetAlloc(context, bytes)) != nullptr;
@@ -239,6 +262,7 @@ int AllocMaskBands(RenderContext *context)
             context->bandHeight = static_cast<int16_t>(band);
             return static_cast<int>(band);
         }
+        // The system itself ran short: give back what this round took.
         FreeMaskBands(context);
         bound = band;
     }
@@ -338,9 +362,24 @@ int ComputeGroupMasks(RenderContext *context, GroupNode *group)
 {
     if (CountedAbortPoll(context))
         return 0;
-    if (group->itemChildren || !group->map)
-        return 1;  // the masks of item groups come from their records' outlines
+    if (!group->map)
+        return 1;
     auto *mask = static_cast<uint8_t *>(group->map);
+    if (group->itemChildren) {
+        // The OR of the items' outline masks; an item without one cannot be
+        // told apart by cell and covers the whole band.
+        auto *item = static_cast<RenderItem *>(group->firstChild);
+        std::memset(mask, 0, BandMaskBytes(context));
+        for (int i = 0; i < group->count && item; ++i, item = item->next) {
+            const RenderRecord *record = item->record;
+            const uint8_t *own = record && record->outlineMask ? *record->outlineMask : nullptr;
+            if (own)
+                BitsOr(own, mask, BandMaskBytes(context));
+            else
+                std::memset(mask, 0xFF, BandMaskBytes(context));
+        }
+        return 1;
+    }
     auto *child = static_cast<GroupNode *>(group->firstChild);
     for (int i = 0; i < group->count && child; ++i, child = child->next) {
         if (!ComputeGroupMasks(context, child))

@@ -50,7 +50,129 @@ double SolidNear(const RenderRecord *record) { return record->boundKind == BOUND
 
 bool Grey(const RenderContext *context) { return context->settings.renderMode == RENDER_GREY; }
 
+bool IsCylinder(int kind) { return kind >= 130 && kind <= 136; }
+bool IsCone(int kind) { return kind >= 150 && kind <= 156; }
+bool IsAxialQuadric(int kind) { return (kind >= 170 && kind <= 176) || (kind >= 190 && kind <= 196); }
+bool IsTriaxial(int kind) { return kind == RK_GENERAL_HYPERBOLOID || kind == RK_ELLIPSOID; }
+
+// The near distance of a quadric's primary item (eye at the origin).
+double QuadricNear(const RenderRecord *record, double CC)
+{
+    const int kind = record->kind;
+    if (IsCylinder(kind)) {
+        const auto *cyl = static_cast<const CylinderRecord *>(record);
+        const double ca = VecDot(&record->centre, &cyl->axis);
+        double near = std::fabs(std::sqrt(std::fmax(0.0, CC - ca * ca)) - 1.0 / cyl->inverseRadius);
+        if (record->boundRadius > 0.0)
+            near = std::fmax(near, std::sqrt(CC) - record->boundRadius);
+        return near;
+    }
+    if (IsAxialQuadric(kind) || IsTriaxial(kind))
+        return BoundedNear(record);
+    return SolidNear(record);
+}
+
+// The grey-preview extras behind a quadric's ray terms.
+int GreyTermCount(int kind)
+{
+    if (IsCylinder(kind))
+        return 1;
+    if (IsCone(kind))
+        return 2;
+    if (IsAxialQuadric(kind))
+        return 3;
+    if (kind == RK_ELLIPTIC_CYLINDER)
+        return 4;
+    return 6;  // elliptic cone, general hyperboloid, ellipsoid
+}
+
+void SetGreyTerms(const RenderContext *context, const RenderRecord *record, double *t)
+{
+    const int kind = record->kind;
+    const V3 &C = record->centre;
+    const double level = Level(context, record);
+    if (IsCylinder(kind)) {
+        t[2] = level / (1.0 / static_cast<const CylinderRecord *>(record)->inverseRadius);
+    } else if (kind == RK_ELLIPTIC_CYLINDER) {
+        const auto *e = static_cast<const EllipticCylinderRecord *>(record);
+        t[3] = VecDot(&C, &e->major), t[4] = VecDot(&C, &e->minor);
+        t[5] = e->minorSq / level, t[6] = e->majorSq / level;
+    } else if (IsCone(kind)) {
+        const auto *cone = static_cast<const ConeRecord *>(record);
+        t[2] = VecDot(&C, &cone->axis), t[3] = level / (std::sqrt(cone->k) * cone->tangent);
+    } else if (kind == RK_ELLIPTIC_CONE) {
+        const auto *e = static_cast<const EllipticConeRecord *>(record);
+        t[4] = VecDot(&C, &e->axis), t[5] = VecDot(&C, &e->major), t[6] = VecDot(&C, &e->minor);
+        t[7] = e->s[0] / level, t[8] = e->s[4] / level, t[9] = e->s[3] / level;
+    } else if (IsAxialQuadric(kind)) {
+        const auto *q = static_cast<const AxialQuadricRecord *>(record);
+        t[2] = VecDot(&C, &q->axis);
+        t[3] = q->s[2] / (level * level) * q->s[0];
+        t[4] = q->s[1] * q->s[1] / (level * level) * q->s[2];
+    } else {
+        const auto *q = static_cast<const TriaxialRecord *>(record);
+        t[4] = VecDot(&C, &q->axes[0]), t[5] = VecDot(&C, &q->axes[1]), t[6] = VecDot(&C, &q->axes[2]);
+        t[7] = q->s[3] / level, t[8] = q->s[4] / level, t[9] = q->s[2] / level;
+    }
+}
+
 }  // namespace
+
+int QuadricRayTerms(const RenderRecord *record, const V3 &C, double t[kMaxQuadricTerms])
+{
+    const int kind = record->kind;
+    const double CC = VecDot(&C, &C);
+    if (IsCylinder(kind)) {
+        const auto *cyl = static_cast<const CylinderRecord *>(record);
+        const double ca = VecDot(&C, &cyl->axis);
+        t[0] = (CC - ca * ca) - cyl->radiusSq;
+        t[1] = ca;
+        return 2;
+    }
+    if (kind == RK_ELLIPTIC_CYLINDER) {
+        const auto *e = static_cast<const EllipticCylinderRecord *>(record);
+        const double m1 = VecDot(&C, &e->major), m2 = VecDot(&C, &e->minor);
+        const double a2 = e->majorSq, b2 = e->minorSq;
+        t[0] = b2 * m1;
+        t[1] = a2 * m2;
+        t[2] = b2 * m1 * m1 + a2 * m2 * m2 - a2 * b2;
+        return 3;
+    }
+    if (IsCone(kind)) {
+        const auto *cone = static_cast<const ConeRecord *>(record);
+        const double ca = VecDot(&C, &cone->axis);
+        t[0] = cone->k * ca;
+        t[1] = CC - cone->k * ca * ca;
+        return 2;
+    }
+    if (kind == RK_ELLIPTIC_CONE) {
+        const auto *e = static_cast<const EllipticConeRecord *>(record);
+        const double m0 = VecDot(&C, &e->axis), m1 = VecDot(&C, &e->major), m2 = VecDot(&C, &e->minor);
+        t[0] = e->s[0] * m0, t[1] = e->s[4] * m1, t[2] = e->s[3] * m2;
+        t[3] = m0 * t[0] - m1 * t[1] - m2 * t[2];
+        return 4;
+    }
+    if (IsAxialQuadric(kind)) {
+        const auto *q = static_cast<const AxialQuadricRecord *>(record);
+        const double m = VecDot(&C, &q->axis);
+        t[0] = m * q->s[0];
+        const double base = kind < 190 ? (q->s[2] - CC) * q->s[1] : (CC - q->s[2]) * q->s[1];
+        t[1] = base + m * t[0];
+        return 2;
+    }
+    if (IsTriaxial(kind)) {
+        const auto *q = static_cast<const TriaxialRecord *>(record);
+        const double m1 = VecDot(&C, &q->axes[0]), m2 = VecDot(&C, &q->axes[1]), m3 = VecDot(&C, &q->axes[2]);
+        const NodeAttributes *attr = record->owner ? record->owner->attr : nullptr;
+        const double g = attr && attr->values ? attr->values[2] : 0.0;
+        t[0] = q->s[3] * m1;
+        t[1] = kind == RK_GENERAL_HYPERBOLOID ? -q->s[4] * m2 : q->s[4] * m2;
+        t[2] = q->s[2] * m3;
+        t[3] = m1 * t[0] - g * g * q->s[2] + m2 * t[1] + m3 * t[2];
+        return 4;
+    }
+    return 0;
+}
 
 int ColorLevel(const RenderContext *context, const uint8_t colour[3])
 {
@@ -112,6 +234,7 @@ int SetupRayItem(RenderContext *context, RenderRecord *record, RenderItem **out)
     const bool grey = Grey(context);
     const int kind = record->kind;
     RenderItem *item = nullptr;
+    double quadric[kMaxQuadricTerms];
     if (kind == RK_SPHERE) {
         const double r = record->boundRadius;
         if (!(item = NewItem(context, record, grey ? 3 : 2)))
@@ -141,94 +264,15 @@ int SetupRayItem(RenderContext *context, RenderRecord *record, RenderItem **out)
         }
         if (grey)
             ItemTerms(item)[0] = d < 0.0 ? -Level(context, record) : Level(context, record);
-    } else if (kind >= 130 && kind <= 136) {
-        const auto *cyl = static_cast<const CylinderRecord *>(record);
-        const double ca = VecDot(&C, &cyl->axis);
-        const double r = 1.0 / cyl->inverseRadius;
-        if (!(item = NewItem(context, record, grey ? 3 : 2)))
+    } else if (const int n = QuadricRayTerms(record, C, quadric)) {
+        if (!(item = NewItem(context, record, n + (grey ? GreyTermCount(kind) : 0))))
             return 0;
         double *t = ItemTerms(item);
-        t[0] = (CC - ca * ca) - cyl->radiusSq;
-        t[1] = ca;
-        item->nearDistance = std::fabs(std::sqrt(std::fmax(0.0, CC - ca * ca)) - r);
-        if (record->boundRadius > 0.0)
-            item->nearDistance = std::fmax(item->nearDistance, std::sqrt(CC) - record->boundRadius);
+        for (int i = 0; i < n; ++i)
+            t[i] = quadric[i];
+        item->nearDistance = QuadricNear(record, CC);
         if (grey)
-            t[2] = Level(context, record) / r;
-    } else if (kind == RK_ELLIPTIC_CYLINDER) {
-        const auto *e = static_cast<const EllipticCylinderRecord *>(record);
-        const double m1 = VecDot(&C, &e->major), m2 = VecDot(&C, &e->minor);
-        const double a2 = e->majorSq, b2 = e->minorSq;
-        if (!(item = NewItem(context, record, grey ? 7 : 3)))
-            return 0;
-        double *t = ItemTerms(item);
-        t[0] = b2 * m1;
-        t[1] = a2 * m2;
-        t[2] = b2 * m1 * m1 + a2 * m2 * m2 - a2 * b2;
-        item->nearDistance = SolidNear(record);
-        if (grey) {
-            const double level = Level(context, record);
-            t[3] = m1, t[4] = m2, t[5] = b2 / level, t[6] = a2 / level;
-        }
-    } else if (kind >= 150 && kind <= 156) {
-        const auto *cone = static_cast<const ConeRecord *>(record);
-        const double ca = VecDot(&C, &cone->axis);
-        if (!(item = NewItem(context, record, grey ? 4 : 2)))
-            return 0;
-        double *t = ItemTerms(item);
-        t[0] = cone->k * ca;
-        t[1] = CC - cone->k * ca * ca;
-        item->nearDistance = SolidNear(record);
-        if (grey)
-            t[2] = ca, t[3] = Level(context, record) / (std::sqrt(cone->k) * cone->tangent);
-    } else if (kind == RK_ELLIPTIC_CONE) {
-        const auto *e = static_cast<const EllipticConeRecord *>(record);
-        const double m0 = VecDot(&C, &e->axis), m1 = VecDot(&C, &e->major), m2 = VecDot(&C, &e->minor);
-        const double s0 = e->s[0], d2 = e->s[4], b2 = e->s[3];
-        if (!(item = NewItem(context, record, grey ? 10 : 4)))
-            return 0;
-        double *t = ItemTerms(item);
-        t[0] = s0 * m0, t[1] = d2 * m1, t[2] = b2 * m2;
-        t[3] = m0 * t[0] - m1 * t[1] - m2 * t[2];
-        item->nearDistance = SolidNear(record);
-        if (grey) {
-            const double level = Level(context, record);
-            t[4] = m0, t[5] = m1, t[6] = m2, t[7] = s0 / level, t[8] = d2 / level, t[9] = b2 / level;
-        }
-    } else if ((kind >= 170 && kind <= 176) || (kind >= 190 && kind <= 196)) {
-        const auto *q = static_cast<const AxialQuadricRecord *>(record);
-        const double m = VecDot(&C, &q->axis);
-        if (!(item = NewItem(context, record, grey ? 5 : 2)))
-            return 0;
-        double *t = ItemTerms(item);
-        t[0] = m * q->s[0];
-        const double base = kind < 190 ? (q->s[2] - CC) * q->s[1] : (CC - q->s[2]) * q->s[1];
-        t[1] = base + m * t[0];
-        item->nearDistance = BoundedNear(record);
-        if (grey) {
-            const double level = Level(context, record);
-            t[2] = m;
-            t[3] = q->s[2] / (level * level) * q->s[0];
-            t[4] = q->s[1] * q->s[1] / (level * level) * q->s[2];
-        }
-    } else if (kind == RK_GENERAL_HYPERBOLOID || kind == RK_ELLIPSOID) {
-        const auto *q = static_cast<const TriaxialRecord *>(record);
-        const double m1 = VecDot(&C, &q->axes[0]), m2 = VecDot(&C, &q->axes[1]), m3 = VecDot(&C, &q->axes[2]);
-        const double s4 = q->s[3], s5 = q->s[4], s3 = q->s[2];
-        const NodeAttributes *attr = record->owner ? record->owner->attr : nullptr;
-        const double g = attr && attr->values ? attr->values[2] : 0.0;
-        if (!(item = NewItem(context, record, grey ? 10 : 4)))
-            return 0;
-        double *t = ItemTerms(item);
-        t[0] = s4 * m1;
-        t[1] = kind == RK_GENERAL_HYPERBOLOID ? -s5 * m2 : s5 * m2;
-        t[2] = s3 * m3;
-        t[3] = m1 * t[0] - g * g * s3 + m2 * t[1] + m3 * t[2];
-        item->nearDistance = BoundedNear(record);
-        if (grey) {
-            const double level = Level(context, record);
-            t[4] = m1, t[5] = m2, t[6] = m3, t[7] = s4 / level, t[8] = s5 / level, t[9] = s3 / level;
-        }
+            SetGreyTerms(context, record, t);
     } else if (kind == RK_PATCH) {
         auto *patch = static_cast<PatchRecord *>(record);
         if (!(item = NewItem(context, record, sizeof(PatchItemTerms))))

@@ -52,6 +52,12 @@ int AddRenderRecord(RenderContext *context, RenderRecord *record, int screenClas
 // The perspective item (eye at the origin); 1 with no item for kinds that
 // have none, 0 when memory fails.
 int SetupRayItem(RenderContext *context, RenderRecord *record, RenderItem **out);
+// The ray-independent terms of a quadric record (kinds 130 to 200) for
+// rays from an origin that sees the record's centre at C (the centre itself
+// for the eye, centre - sample for a light sample), in the order the item
+// holds them; answers their number, 0 for a kind that is not a quadric.
+constexpr int kMaxQuadricTerms = 4;
+int QuadricRayTerms(const RenderRecord *record, const V3 &C, double terms[kMaxQuadricTerms]);
 // The item for parallel rays along +z; 0 for a kind without one.
 int SetupParallelItem(RenderContext *context, RenderRecord *record, RenderItem **out);
 

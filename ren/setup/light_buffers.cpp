@@ -10,12 +10,14 @@
 #include "model/render_settings.h"
 #include "core/lookup_tables.h"
 #include "ren/setup/coverage_mask.h"
+#include "ren/setup/item_lists.h"
 #include "ren/setup/light_record.h"
 #include "ren/setup/render_abort.h"
 #include "ren/setup/render_context.h"
 #include "ren/setup/render_memory.h"
 #include "ren/setup/render_node.h"
 #include "ren/setup/render_record.h"
+#include "ren/trace/shadow_tests.h"
 #include "stand/progress.h"
 
 #include <algorithm>
@@ -31,15 +33,15 @@ bool CastsShadow(const RenderRecord *r)
     return !(r->owner && r->owner->attr && (r->owner->attr->flags & OF_NO_SHADOW_TEST));
 }
 
-// The quadric kinds take their light terms from the primary-ray set-up,
-// which does not yet offer them for an arbitrary origin.
-bool HasLightTerms(int kind) { return kind < RK_CYLINDER || kind > RK_ELLIPSOID + 6; }
-
 bool ShadowTested(const LightRecord *l) { return l->shadow != SHADOW_NEVER; }
 
 // Integer part minus 1 for every negative value, whole or not.
-int FloorCell(double x) { return x < 0.0 ? static_cast<int>(x) - 1 : static_cast<int>(x); }
-int RoundCell(double x) { return static_cast<int>(std::round(x)); }
+// Cells far outside any map (tiny angular radii give huge values) are
+// held to a range every caller cuts down further, so no conversion is out
+// of range; NaN counts as cell 0.
+double CellRange(double x) { return std::isnan(x) ? 0.0 : std::clamp(x, -1.0e6, 1.0e6); }
+int FloorCell(double x) { return static_cast<int>(std::floor(CellRange(x))); }
+int RoundCell(double x) { return static_cast<int>(std::round(CellRange(x))); }
 
 void Progress(RenderContext *context, int percent)
 {
@@ -197,7 +199,7 @@ void LightItemBoundDistance(const RenderRecord *record, LightItem *item)
 int LightItemForRecord(RenderContext *context, const V3 *sample, RenderRecord *record, LightItem **out)
 {
     *out = nullptr;
-    if (!CastsShadow(record) || !HasLightTerms(record->kind))
+    if (!CastsShadow(record))
         return 1;
     const int kind = record->kind;
     const double R = record->boundRadius;
@@ -242,10 +244,33 @@ int LightItemForRecord(RenderContext *context, const V3 *sample, RenderRecord *r
         *out = item;
         return 1;
     }
-    LightItem *item = NewLightItem(context, sample, record, 0);
+    // Quadrics: the terms of their primary-ray items, seen from the sample.
+    double terms[kMaxQuadricTerms];
+    const V3 v{record->centre.x - sample->x, record->centre.y - sample->y, record->centre.z - sample->z};
+    const int n = QuadricRayTerms(record, v, terms);
+    LightItem *item = NewLightItem(context, sample, record, n);
     if (!item)
         return 0;
-    LightItemBoundDistance(record, item);
+    for (int i = 0; i < n; ++i)
+        LightItemTerms(item)[i] = terms[i];
+    if (kind >= RK_CYLINDER && kind <= RK_CYLINDER + 6) {
+        // The distance to the wall, or to the bound when that is farther.
+        const auto *cyl = static_cast<const CylinderRecord *>(record);
+        const double vv = Dot(v, v), va = Dot(v, cyl->axis);
+        item->item.nearDistance = std::fabs(std::sqrt(std::max(vv - va * va, 0.0)) - 1.0 / cyl->inverseRadius);
+        if (R > 0.0) {
+            const double outside = std::sqrt(vv) - R;
+            item->item.nearDistance = std::max(item->item.nearDistance, outside);
+            if (outside > 0.0)
+                item->tangent = std::sqrt(vv - R * R);
+        }
+    } else if (kind == RK_ELLIPTIC_CYLINDER || (kind >= RK_CONE && kind <= RK_ELLIPTIC_CONE)) {
+        // Bounded as solids only; otherwise near enough to be tested always.
+        if (record->boundKind == BOUND_SOLID)
+            LightItemBoundDistance(record, item);
+    } else {
+        LightItemBoundDistance(record, item);
+    }
     *out = item;
     return 1;
 }
@@ -348,8 +373,7 @@ void PropagateSectorMaps(RenderContext *context, GroupNode *group)
 
 int BuildCasterSpheres(RenderContext *context)
 {
-    // The unbuffered shadow test belongs to the tracer; the slot stays empty.
-    context->shadowTest = nullptr;
+    context->shadowTest = ShadowTestUnbuffered;
     CasterNode *bounded = nullptr;
     auto *&unbounded = reinterpret_cast<CasterNode *&>(context->unboundedCasters);
     int boundedCount = 0;
@@ -389,8 +413,7 @@ int BuildCasterSpheres(RenderContext *context)
 
 int BuildLightBuffers(RenderContext *context)
 {
-    // The buffered shadow test belongs to the tracer; the slot stays empty.
-    context->shadowTest = nullptr;
+    context->shadowTest = ShadowTestBuffered;
     if (!context->lights && (context->settings.flags & RS_DEFAULT_LIGHT) && !AddDefaultLight(context))
         return RENDER_NO_MEMORY;
     int64_t S = 0;
@@ -400,10 +423,6 @@ int BuildLightBuffers(RenderContext *context)
     const int64_t R = context->casterCount;
     if (S == 0 || R == 0)
         return RENDER_DONE;
-    for (const RenderRecord *r = context->boundedRecords; r; r = r->next)
-        if (CastsShadow(r) && !HasLightTerms(r->kind))
-            return BuildCasterSpheres(context);
-
     const int64_t M = context->maskCount;
     int64_t n = int64_t{context->settings.memoryBudget} - 1000 * M - 136 * S * R - MeshReserve(context, S);
     if (SectorsFor(n, S, R) < kMinSectors) {

@@ -7,6 +7,8 @@
 #include "core/error.h"
 #include "core/tag_list.h"
 #include "core/vector_ops.h"
+#include "model/material.h"
+#include "model/material_instance.h"
 #include "model/mod_record.h"
 #include "model/obj_props.h"
 #include "model/object_node.h"
@@ -21,6 +23,9 @@
 #include "ren/setup/render_record.h"
 #include "ren/setup/render_tree.h"
 #include "ren/setup/screen_outline.h"
+#include "ren/trace/light_shading.h"
+#include "ren/trace/medium_list.h"
+#include "stand/engine_globals.h"
 #include "stand/progress.h"
 
 #include <cmath>
@@ -178,6 +183,24 @@ int SetupCamera(RenderContext *context, ObjectNode *scene)
     return RENDER_DONE;
 }
 
+void FindFramePictures(RenderContext *context)
+{
+    const RenderSettings &s = context->settings;
+    const RenOutGeometry &g = context->geometry;
+    // Odd fields of a field-rendered frame lie half a row lower.
+    const double h = (s.flags & RS_FIELD_RENDER) && (s.frame & 1) ? 0.5 : 0.0;
+    // The background and environment pictures are looked up by name once
+    // loaded pictures carry their size; until then neither is used and the
+    // background stays its colour or gradient.
+    if (s.flags & RS_GRADIENT) {
+        context->gradientOn = 1;
+        context->gradientStart = (g.originY + h) / g.frameHeight;
+        context->gradientStep = 1.0 / g.frameHeight;
+    }
+    if (s.flags & RS_BACKGROUND2)
+        context->background2On = 1;
+}
+
 int AllocRowBuffers(RenderContext *context)
 {
     const int w = context->geometry.width;
@@ -242,7 +265,8 @@ int SetupCameraGrid(RenderContext *context, ObjectNode *scene)
     VecScale(&context->gridAxisX, 1.0 / ((1 << sx) * context->dx), &X);
     VecScale(&context->gridAxisY, 1.0 / ((1 << sy) * context->dy), &Y);
     const int mode = context->settings.renderMode;
-    // The background and environment pictures come with the picture loader.
+    if (mode != RENDER_GREY && mode != RENDER_QUERY)
+        FindFramePictures(context);
     if (mode != RENDER_QUERY && !AllocRowBuffers(context))
         return 0;
     context->workCapacity = 20;
@@ -272,8 +296,22 @@ int BuildLightSummary(RenderContext *context)
             summary->colour[i] = samples > 1 ? c >> 2 : c;
         }
         summary->mode = l->mode;
-        // The colour reaching the camera comes from the tracer's light
-        // evaluation; until it exists the arriving colour stays 0.
+        // The colour reaching the camera, for lights in front of it: at the
+        // eye, or with parallel rays where the light's own ray meets the
+        // picture plane.
+        const bool parallel = context->settings.flags & RS_PARALLEL;
+        if (!parallel && VecDot(&l->position, &context->viewDir) < 0.0)
+            continue;
+        const V3 at = parallel ? V3{l->position.x, l->position.y, 0.0} : V3{};
+        V3 toLight;
+        VecSub(&toLight, &l->position, &at);
+        if (VecNormalizeKeepZero(&toLight) == 0.0)
+            toLight = context->viewDir;
+        context->ray.direction = toLight;
+        LightSum arriving{};
+        LightContribution(context, at, l, arriving);
+        for (int i = 0; i < 3; ++i)
+            summary->arriving[i] = arriving.c[i] > 0 ? static_cast<uint32_t>(arriving.c[i]) : 0u;
     }
     return 1;
 }
@@ -301,6 +339,15 @@ int PrepareRenderContext(RenderContext *context, ObjectNode *scene)
     context->patchStep = 1.0 / static_cast<double>(3 << (s.patchQuality + 2));
     context->bestHit = &context->hits[1];
     context->scratchHit = &context->hits[0];
+    // The render's own instances of the materials (freed with the pools)
+    // and the default surface of the layer blending.
+    if (g_vorn && g_vorn->materials.head) {
+        if (!CreateMaterialInstances(context, &context->materialInstances, &g_vorn->materials,
+                                     &context->defaultSurface))
+            return RENDER_NO_MEMORY;
+    } else {
+        DefaultSurfaceProperties(&context->defaultSurface);
+    }
 
     if (context->foregroundBlend) {
         const int32_t w = context->mainGeometry.width, h = context->mainGeometry.height;
@@ -324,6 +371,8 @@ int PrepareRenderContext(RenderContext *context, ObjectNode *scene)
     Progress(context, 30);
     if (result)
         return result;
+    if (s.renderMode != RENDER_GREY && !InitMediumCells(context))
+        return RENDER_NO_MEMORY;
     Progress(context, 35);
 
     // Batches of triangles when the picture holds more records than the
@@ -343,9 +392,9 @@ int PrepareRenderContext(RenderContext *context, ObjectNode *scene)
     if (int res = BuildClipLists(context, context->tree, &context->boundedRecords, &last, 0))
         return res;
     if (context->progress) {
-        char text[64];
-        std::snprintf(text, sizeof text, CatalogueText(2278), context->recordTotal);
-        ProgressUpdate(context->hostWindow, context->progress, text, 50);
+        std::snprintf(context->progressText, sizeof context->progressText, CatalogueText(2278),
+                      context->recordTotal);
+        ProgressUpdate(context->hostWindow, context->progress, context->progressText, 50);
     }
     context->outlinedItems = context->firstBucket.first;
     if (int res = BuildGroupHierarchy(context))

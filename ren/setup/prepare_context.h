@@ -18,6 +18,10 @@ int SetupCamera(RenderContext *context, ObjectNode *scene);
 // 1, or 0 when memory fails.
 int SetupCameraGrid(RenderContext *context, ObjectNode *scene);
 int AllocRowBuffers(RenderContext *context);
+// The frame's background gradient and second-background flags (and, once
+// loaded pictures carry their size, the background and environment
+// pictures with their scales).
+void FindFramePictures(RenderContext *context);
 void ComputeLightScale(RenderContext *context, ObjectNode *scene);
 // Adds the light colours of the list (and below levels) to the sums; 1
 // when a light was found.

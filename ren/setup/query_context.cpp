@@ -106,6 +106,10 @@ RenderContext *CreateRayContext(void *hostWindow, ObjectNode *subtree)
     int result = BuildClipLists(context, context->tree, &context->boundedRecords, &last, 0);
     if (result == RENDER_DONE) {
         SplitRecordList(context);
+        // Every record of a query meets rays from a point, so the sphere
+        // tree is always built.
+        if (context->recordCount == 0)
+            context->recordCount = 1;
         result = BuildBoundHierarchy(context);
     }
     if (result != RENDER_DONE) {

@@ -96,6 +96,7 @@ struct ForegroundBuffer {
 struct LightSummary {
     V3 position;
     uint32_t colour[4];
+    uint32_t arriving[3];  // the light's colour at the eye; 0 behind the camera
     uint8_t mode;
 };
 
@@ -281,6 +282,9 @@ struct RenderContext {
     // 44
     int16_t outputsOpened;
     uint32_t *requestedIds;
+    // the status text of the set-up: the progress record keeps pointing at
+    // it after the set-up, so it lives as long as the context
+    char progressText[64];
     // 45 the primary-ray search: lower bounds of plane and quadric hits and
     // of triangle and patch hits (both 0 in a new context), whether the ray
     // frame belongs to the current direction, the motion-blur sub-sample

@@ -2,7 +2,7 @@
 // the settings copy, the output chain (filter copies, "Scaler", "Depth of
 // Field", "Foregr. blend", main output), the choice of the picture loop and
 // the orderly close of the outputs. The set-up sequence that fills the rest
-// of the context comes after the outputs are attached.
+// of the context (prepare_context.cpp) follows once the outputs are attached.
 #include "ren/setup/render_entry.h"
 
 #include "anim/gp_context.h"
@@ -12,6 +12,7 @@
 #include "model/message_id.h"
 #include "model/render_settings.h"
 #include "pictures/post_processor.h"
+#include "ren/setup/prepare_context.h"
 #include "ren/setup/render_context.h"
 #include "stand/engine_globals.h"
 #include "stand/progress.h"
@@ -248,11 +249,9 @@ int RenderCreate(RenderContext *context, const ArgTag *tags)
     const int outputs = SetupRenderOutputs(context, reinterpret_cast<RenderSettings *>(settings));
     if (outputs != RENDER_DONE)
         return outputs;
-    // The set-up sequence that moves the scene into render space and builds
-    // the records, hierarchies and lights is not part of this module yet:
-    // without it the picture cannot be prepared.
-    (void)scene;
-    return RENDER_REFUSED;
+    // The scene copy moves into render space and the records, hierarchies
+    // and lights are built; its code is the creation's.
+    return PrepareRenderContext(context, reinterpret_cast<ObjectNode *>(scene));
 }
 
 int RenderFrame(RenderContext *context)

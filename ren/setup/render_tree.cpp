@@ -351,7 +351,7 @@ uint16_t NodeBits(RenderNode *node, uint16_t bits, uint32_t state)
         for (const LayerCell *cell = node->layers; cell; cell = cell->next)
             if (cell->mapping)
                 if (const auto *instance = *static_cast<MaterialInstance *const *>(cell->mapping))
-                    a->contentBits |= instance->props.materialFlags;
+                    a->contentBits |= instance->props.evalFlags;
         const int k = node->kind;
         if (k == 13 || (k >= 15 && k <= 17) || (k >= 29 && k <= 34) || k == 39 ||
             (((k >= 20 && k <= 28) || (k >= 36 && k <= 38)) && (a->flags & OF_SECTOR)))

@@ -3,7 +3,10 @@
 // unions and inverted members for one band.
 #include "render_scene_fixture.h"
 
+#include "ren/setup/clip_lists.h"
 #include "ren/setup/coverage_mask.h"
+#include "ren/setup/item_lists.h"
+#include "ren/setup/render_record.h"
 
 #include <vector>
 
@@ -174,6 +177,84 @@ TEST_F(Masks, TheLastBandIsShorter)
     GetTreeScreenBounds(ctx()->tree, &minX, &minY, &maxX, &maxY);
     EXPECT_LT(minX, 32);
     EXPECT_GT(maxX, 32);
+}
+
+
+// A row of spheres across the picture, with their records, items and the
+// group hierarchy over the outlined items.
+class MaskHierarchy : public Masks {
+protected:
+    void Spheres(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            Sphere(root_, {-8.0 + 16.0 * i / count, 0, 20}, 0.1);
+        ASSERT_EQ(Build(), RENDER_DONE);
+        RenderRecord *first = nullptr, *last = nullptr;
+        ASSERT_EQ(BuildClipLists(ctx(), ctx()->tree, &first, &last, 0), BUILD_DONE);
+        ctx()->outlinedItems = ctx()->firstBucket.first;
+        ASSERT_EQ(BuildGroupHierarchy(ctx()), RENDER_DONE);
+        ASSERT_NE(ctx()->groupRoot, nullptr);
+    }
+    static int Depth(const GroupNode *g) { return g->itemChildren ? 1 : 1 + Depth(static_cast<GroupNode *>(g->firstChild)); }
+};
+
+TEST_F(MaskHierarchy, EveryMaskIsTakenOnceAndGivenBack)
+{
+    // 60 items: 12 item groups under two groups under the root, so that the
+    // groups of one level are chained across two parents.
+    Spheres(60);
+    ASSERT_EQ(Depth(ctx()->groupRoot), 3);
+    const int32_t before = ctx()->settings.memoryBudget;
+    const int band = AllocMaskBands(ctx());
+    ASSERT_GT(band, 0);
+    const int64_t grid = int64_t{ctx()->bandMask->rowBytes} * ctx()->bandMask->height;
+    // 15 groups and 60 outlines, one band mask each, besides the grid mask.
+    EXPECT_EQ(before - ctx()->settings.memoryBudget, grid + 75 * int64_t{ctx()->maskBytesPerBand});
+    FreeMaskBands(ctx());
+    EXPECT_EQ(before - ctx()->settings.memoryBudget, grid);
+}
+
+TEST_F(MaskHierarchy, ATightBudgetGivesLowerBandsAtOnce)
+{
+    Spheres(60);
+    ASSERT_EQ(AllocCoverageMask(ctx()), 1);
+    const int32_t rowBytes = ctx()->bandMask->rowBytes;
+    // Room for 75 masks of 10 rows, not of 12 (48 rows in 4 or 5 bands).
+    ctx()->settings.memoryBudget = 75 * rowBytes * 10 + 100;
+    EXPECT_EQ(AllocMaskBands(ctx()), 10);
+    EXPECT_EQ(ctx()->bandHeight, 10);
+    EXPECT_EQ(ctx()->settings.memoryBudget, 100);
+}
+
+TEST_F(MaskHierarchy, GroupMasksCoverTheirItems)
+{
+    Spheres(60);
+    Bands();
+    const auto *root = static_cast<const uint8_t *>(ctx()->groupRoot->map);
+    ASSERT_NE(root, nullptr);
+    // Every sphere's cell is in the root's mask; the rows above are not.
+    for (const RenderItem *item = ctx()->outlinedItems; item; item = item->next) {
+        const uint8_t *own = *item->record->outlineMask;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                if (Bit(own, x, y)) {
+                    EXPECT_TRUE(Bit(root, x, y)) << x << "," << y;
+                }
+    }
+    EXPECT_TRUE(Bit(root, 32, 24));
+    EXPECT_FALSE(Bit(root, 32, 5));
+    // An item group holds the cells of its own items only.
+    const GroupNode *leaf = ctx()->groupRoot;
+    while (!leaf->itemChildren)
+        leaf = static_cast<const GroupNode *>(leaf->firstChild);
+    int leafCells = 0, rootCells = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            leafCells += Bit(static_cast<const uint8_t *>(leaf->map), x, y);
+            rootCells += Bit(root, x, y);
+        }
+    EXPECT_GT(leafCells, 0);
+    EXPECT_LT(leafCells, rootCells);
 }
 
 }  // namespace

@@ -5,13 +5,18 @@
 #include "render_scene_fixture.h"
 
 #include "model/render_settings.h"
+#include "ren/setup/clip_lists.h"
 #include "ren/setup/coverage_mask.h"
+#include "ren/setup/item_lists.h"
 #include "ren/setup/light_buffers.h"
 #include "ren/setup/light_record.h"
 #include "ren/setup/render_memory.h"
 #include "ren/setup/render_record.h"
+#include "ren/trace/shadow_tests.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -65,6 +70,7 @@ TEST_F(LightBuffers, SectorMapsAndHierarchyOfOneLightOverSpheres)
     AddSphere({6, 0, 14}, 1);
     AddSphere({0, 0, 1}, 3);  // holds the light
     ASSERT_EQ(BuildLightBuffers(ctx()), 0);
+    EXPECT_EQ(ctx()->shadowTest, &ShadowTestBuffered);
     EXPECT_EQ(ctx()->sectorCount, 128);
     EXPECT_EQ(ctx()->sectorMapBytes, 512);
     EXPECT_EQ(ctx()->sectorWrapLimit, 254);
@@ -207,6 +213,7 @@ TEST_F(LightBuffers, CasterSpheresWhenTheProductsExceedThirtyTwoBits)
     ASSERT_EQ(BuildLightBuffers(ctx()), 0);
     EXPECT_EQ(light->farList.first, nullptr);
     ASSERT_NE(ctx()->casterSpheres, nullptr);
+    EXPECT_EQ(ctx()->shadowTest, &ShadowTestUnbuffered);
     auto *caster = static_cast<CasterNode *>(ctx()->unboundedCasters);
     ASSERT_NE(caster, nullptr);
     EXPECT_EQ(caster->record, unbounded);
@@ -246,6 +253,82 @@ TEST_F(LightBuffers, RowsWrapAndTopColumnsFillEveryRow)
     SetSectorBits(ctx(), all, -1, 0, 5, 7);  // a column outside: every column
     for (uint32_t w : all)
         EXPECT_EQ(w, 0xFFFFFFFFu);
+}
+
+
+// Quadric casters from the shape builders: each light item holds the terms
+// the primary-ray item of the same record would hold with the eye at the
+// light sample, and the quadrics get sector maps like any bounded caster.
+TEST_F(LightBuffers, QuadricCastersTakeTheirPrimaryTermsFromTheSample)
+{
+    auto cyl = [](V3 o, V3 a1, V3 a2, V3 e0, V3 e1) {
+        return CylinderDsc{o, a1, a2, {0, 0, 1}, e0, {1, 0, 0}, {0, 1, 0}, e1, {1, 0, 0}, {0, 1, 0}, 0, 0};
+    };
+    const CylinderDsc round = cyl({0, 0, 10}, {1, 0, 0}, {0, 1, 0}, {0, 0, 9}, {0, 0, 11});
+    const CylinderDsc oval = cyl({4, 0, 12}, {1, 0, 0}, {0, 0.5, 0}, {4, 0, 11}, {4, 0, 13});
+    const CylinderDsc hyp = cyl({-4, 1, 12}, {1, 0, 0}, {0, 1, 0}, {-4, 1, 11}, {-4, 1, 13});
+    const CylinderDsc hyp3 = cyl({-4, -3, 14}, {1, 0, 0}, {0, 0.5, 0}, {-4, -3, 13}, {-4, -3, 15});
+    const ConeDsc cone{{2, 3, 8}, {1, 0, 0}, {0, 1, 0}, {0, 0, 2}, {2, 3, 10}, {1, 0, 0}, {0, 1, 0}, 0, 0};
+    const ConeDsc ovalCone{{-2, 3, 8}, {1, 0, 0}, {0, 0.5, 0}, {0, 0, 2}, {-2, 3, 10}, {1, 0, 0}, {0, 1, 0}, 0, 0};
+    const EllipsoidDsc spheroid{{0, -4, 16}, {1, 0, 0}, {0, 2, 0}, {0, 0, 1}, 0, 0};
+    const EllipsoidDsc ellipsoid{{3, -4, 18}, {1, 0, 0}, {0, 2, 0}, {0, 0, 3}, 0, 0};
+    Prim(root_, ObjectType::Cylinder, &round);
+    Prim(root_, ObjectType::Cylinder, &oval);
+    Prim(root_, ObjectType::Hyperboloid, &hyp);
+    Prim(root_, ObjectType::Hyperboloid, &hyp3);
+    Prim(root_, ObjectType::Cone, &cone);
+    Prim(root_, ObjectType::Cone, &ovalCone);
+    Prim(root_, ObjectType::Ellipsoid, &spheroid);
+    Prim(root_, ObjectType::Ellipsoid, &ellipsoid);
+    ASSERT_EQ(Build(), RENDER_DONE);
+    RenderRecord *last = nullptr;
+    ASSERT_EQ(BuildClipLists(ctx(), ctx()->tree, &ctx()->boundedRecords, &last, 0), BUILD_DONE);
+    const V3 sample{1.5, -2.0, -3.0};
+    std::vector<int> kinds;
+    for (RenderRecord *r = ctx()->boundedRecords; r; r = r->next) {
+        if (r->kind < RK_CYLINDER || r->kind > RK_ELLIPSOID)
+            continue;
+        kinds.push_back(r->kind / 10 * 10);
+        LightItem *light = nullptr;
+        ASSERT_EQ(LightItemForRecord(ctx(), &sample, r, &light), 1);
+        ASSERT_NE(light, nullptr) << int{r->kind};
+        const V3 centre = r->centre;
+        r->centre = V3{centre.x - sample.x, centre.y - sample.y, centre.z - sample.z};
+        RenderItem *primary = nullptr;
+        ASSERT_EQ(SetupRayItem(ctx(), r, &primary), 1);
+        r->centre = centre;
+        ASSERT_NE(primary, nullptr);
+        double terms[kMaxQuadricTerms];
+        const int n = QuadricRayTerms(r, light->offset, terms);
+        ASSERT_GE(n, 2) << int{r->kind};
+        for (int i = 0; i < n; ++i) {
+            EXPECT_DOUBLE_EQ(LightItemTerms(light)[i], ItemTerms(primary)[i]) << int{r->kind} << " term " << i;
+            EXPECT_DOUBLE_EQ(terms[i], ItemTerms(primary)[i]) << int{r->kind} << " term " << i;
+        }
+        if (r->boundRadius > 0.0) {
+            EXPECT_GT(light->item.nearDistance, 0.0) << int{r->kind};
+        }
+    }
+    std::sort(kinds.begin(), kinds.end());
+    kinds.erase(std::unique(kinds.begin(), kinds.end()), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<int>{130, 140, 150, 160, 170, 180, 190, 200}));
+
+    // With a light the quadrics are buffered in sector maps.
+    LightRecord *light = AddLight(sample);
+    ctx()->casterCount = 0;
+    for (RenderRecord *r = ctx()->boundedRecords; r; r = r->next)
+        ++ctx()->casterCount;
+    ASSERT_EQ(BuildLightBuffers(ctx()), 0);
+    EXPECT_GE(ctx()->sectorCount, 8);
+    EXPECT_EQ(ctx()->casterSpheres, nullptr);
+    int mapped = 0;
+    for (RenderItem *i = light->farList.first; i; i = i->next)
+        if (i->record->kind >= RK_CYLINDER && i->record->kind <= RK_ELLIPSOID) {
+            EXPECT_NE(reinterpret_cast<LightItem *>(i)->sectorMap, nullptr);
+            ++mapped;
+        }
+    EXPECT_GT(mapped, 0);
+    EXPECT_NE(light->groupRoot, nullptr);
 }
 
 }  // namespace

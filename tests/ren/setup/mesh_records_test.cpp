@@ -148,7 +148,7 @@ TEST_F(Meshes, SmoothTrisetNormalsAndAnUnusedPoint)
 
 TEST_F(Meshes, LargeTrisetsAreCutIntoBatches)
 {
-    V3 buffer[3 * 4];
+    static V3 buffer[3 * 4];  // outlives the test: the context keeps it
     ctx()->largeTrisetCount = 4;
     ctx()->largeTrisets = buffer;
     for (uint16_t mode : {uint16_t{0}, uint16_t{1}}) {

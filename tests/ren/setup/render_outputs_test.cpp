@@ -1,15 +1,19 @@
 // The Render class and its output chain: the picture description, the
 // order of the chain (filter copies, "Scaler", "Depth of Field", the
 // foreground blend in front of the main output), the requested tag ids,
-// the close of the outputs, and RenderEntry's reports.
+// the close of the outputs, the creation that prepares the whole picture,
+// and RenderEntry's reports.
 #include "ren/setup/render_context.h"
 #include "ren/setup/render_entry.h"
+#include "ren/setup/render_record.h"
 
 #include "../../model/engine_fixture.h"
 #include "../../model/scene_builder.h"
 #include "core/class_calls.h"
 #include "core/error.h"
+#include "model/description.h"
 #include "model/message_id.h"
+#include "model/object_tree.h"
 #include "model/render_settings.h"
 #include "pictures/post_processor.h"
 
@@ -28,6 +32,8 @@ int g_closeSuccess = -1;
 bool g_askForeground = false;
 bool g_refuseAttach = false;
 int g_refuseAfter = -1;  // attaches that succeed before the next refuses
+int g_opens = 0;
+int g_openAnswer = 1;
 
 intptr_t TestOutputDispatch(ClassRecord *cls, void *object, uint32_t message, intptr_t argument)
 {
@@ -47,6 +53,9 @@ intptr_t TestOutputDispatch(ClassRecord *cls, void *object, uint32_t message, in
             geometry->requests |= 0x200;
         return 1;
     }
+    case RO_OPEN:
+        ++g_opens;
+        return g_openAnswer;
     case RO_CLOSE: {
         uintptr_t success = 0;
         TagVal(reinterpret_cast<const ArgTag *>(argument), RO_SUCCESS, &success);
@@ -71,6 +80,8 @@ protected:
         g_askForeground = false;
         g_refuseAttach = false;
         g_refuseAfter = -1;
+        g_opens = 0;
+        g_openAnswer = 1;
         g_vorn->dataStackCells = 500;
         g_vorn->returnStackCells = 100;
         g_vorn->controlFlowCells = 100;
@@ -276,6 +287,56 @@ TEST_F(RenderOutputs, APictureThatCannotBeMadeFailsAndFreesEverything)
     ObjectNode *scene = AddNode(nullptr, 2, "root");
     EXPECT_EQ(RenderEntry(settings_.get(), scene), 0);
     EXPECT_TRUE(RequestSaid(CatalogueText(2038)));
+}
+
+
+// The creation message builds the whole context: outputs attached and
+// opened, the scene copy moved so that the eye is the origin, the records
+// filed; a set-up that fails answers no object and its code.
+TEST_F(RenderOutputs, CreationPreparesThePictureFromTheSceneCopy)
+{
+    settings_->outputObject = MakeOutput(kTestOutputId);
+    settings_->cameraPos = V3{0, 0, -10};
+    settings_->aimPoint = V3{0, 0, 0};
+    settings_->cameraAxis = V3{1, 0, 0};
+    ObjectNode *scene = AddNode(nullptr, 2, "root");
+    ObjectNode *ball = AddNode(scene, TypeId(ObjectType::Ellipsoid), "ball");
+    GivePrim(ball);
+    EllipsoidDsc d{{0, 1, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 0, 0};
+    ASSERT_EQ(CreateDescription(ball, &d), 1);
+
+    int32_t result = -1;
+    auto *render = static_cast<RenderContext *>(ObjCreateTags(RENDER_CLASS_ID, RENDER_TAG_SETTINGS, settings_.get(),
+                                                              RENDER_TAG_SCENE, scene, RENDER_TAG_RESULT, &result, 0));
+    ASSERT_NE(render, nullptr);
+    EXPECT_EQ(result, -1) << "the result cell is written only for a failure";
+    EXPECT_EQ(g_opens, 1);
+    EXPECT_EQ(render->outputsOpened, 1);
+    EXPECT_EQ(render->recordTotal, 1);
+    ASSERT_NE(render->boundedRecords, nullptr);
+    EXPECT_NEAR(render->boundedRecords->centre.y, 1.0, 1e-12);
+    EXPECT_NEAR(render->boundedRecords->centre.z, 10.0, 1e-12) << "the scene copy is in render space";
+    EXPECT_EQ(VnSendMsg(render, MSG_DELETE, RENDER_DONE), RENDER_DONE);
+    EXPECT_EQ(g_closeSuccess, 1);
+
+    // A camera on its aim point fails the set-up: no object, the code kept.
+    settings_->aimPoint = settings_->cameraPos;
+    result = -1;
+    g_opens = 0;
+    EXPECT_EQ(ObjCreateTags(RENDER_CLASS_ID, RENDER_TAG_SETTINGS, settings_.get(), RENDER_TAG_SCENE, scene,
+                            RENDER_TAG_RESULT, &result, 0),
+              nullptr);
+    EXPECT_EQ(result, RENDER_REFUSED);
+    EXPECT_EQ(g_opens, 0);
+    // A refused open is refused.
+    settings_->aimPoint = V3{0, 0, 0};
+    g_openAnswer = 0;
+    result = -1;
+    EXPECT_EQ(ObjCreateTags(RENDER_CLASS_ID, RENDER_TAG_SETTINGS, settings_.get(), RENDER_TAG_SCENE, scene,
+                            RENDER_TAG_RESULT, &result, 0),
+              nullptr);
+    EXPECT_EQ(result, RENDER_REFUSED);
+    ObjFree(scene);
 }
 
 }  // namespace

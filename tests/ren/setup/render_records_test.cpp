@@ -255,4 +255,48 @@ TEST_F(Records, ShadowAndMarkFlagsFollowTheObject)
     EXPECT_EQ(ctx()->casterCount, 0);
 }
 
+
+// The polyhedral shapes that have no test of their own: how many faces
+// each makes, all planes, with and without its caps.
+TEST_F(Records, PolyhedraOverAPentagonAndCutPyramids)
+{
+    std::vector<V3> ring, rings;
+    for (int i = 0; i < 5; ++i) {
+        const double a = i * 2 * 3.141592654 / 5;
+        ring.push_back(V3{std::cos(a), std::sin(a), 10});
+    }
+    rings = ring;
+    for (const V3 &p : ring)
+        rings.push_back(V3{0.5 * p.x, 0.5 * p.y, 11});
+    PolygonDsc prism{5, ring.data(), {0, 0, 1}};
+    PolygonDsc polymid{5, ring.data(), {0, 0, 12}};
+    CutPolymidDsc cut{5, rings.data()};
+    CutPyramidDsc cutPyramid{{{-1, -1, 10}, {1, -1, 10}, {-1, 1, 10}, {-0.5, -0.5, 11}, {0.5, -0.5, 11}, {-0.5, 0.5, 11}}};
+    const struct {
+        const char *what;
+        ObjectType type;
+        const void *dsc;
+        uint32_t flags;
+        size_t faces;
+    } cases[] = {
+        {"prism", ObjectType::Polyhedron, &prism, 0, 7},
+        {"prism without base", ObjectType::Polyhedron, &prism, OF_NO_CAP1, 6},
+        {"prism without base or top", ObjectType::Polyhedron, &prism, OF_NO_CAP1 | OF_NO_CAP2, 5},
+        {"polymid", ObjectType::Polymid, &polymid, 0, 6},
+        {"polymid without base", ObjectType::Polymid, &polymid, OF_NO_CAP1, 5},
+        {"cut polymid", ObjectType::CutPolymid, &cut, 0, 7},
+        {"cut polymid without top", ObjectType::CutPolymid, &cut, OF_NO_CAP2, 6},
+        {"cut pyramid", ObjectType::CutPyramid, &cutPyramid, 0, 6},
+        {"cut pyramid without base or top", ObjectType::CutPyramid, &cutPyramid, OF_NO_CAP1 | OF_NO_CAP2, 4},
+    };
+    for (const auto &c : cases) {
+        ObjectNode *o = Prim(root_, c.type, c.dsc, c.flags);
+        const auto records = Make();
+        EXPECT_EQ(records.size(), c.faces) << c.what;
+        for (const RenderRecord *r : records)
+            EXPECT_TRUE(IsPlane(r)) << c.what << " kind " << int{r->kind};
+        Remove(o);
+    }
+}
+
 }  // namespace

@@ -115,9 +115,7 @@ TEST_F(RayQueries, NearestSurfaceFromAnyOriginWithAnyDirectionLength)
     Ball({0, 0, 5}, 1);
     Ball({4, 0, 5}, 2);
     ASSERT_NE(Build(), nullptr);
-    if (!context_->sphereRoot && context_->boundedRecords)
-        GTEST_SKIP() << "the query context keeps its bounded records out of rays from a point "
-                        "(no bounding-sphere hierarchy built)";
+    EXPECT_NE(context_->sphereRoot, nullptr);
     const QueryCase cases[] = {
         {{0, 0, 0}, {0, 0, 1}, 1, {0, 0, 4}},
         {{0, 0, 0}, {0, 0, 250}, 1, {0, 0, 4}},        // long direction
