@@ -131,16 +131,6 @@ protected:
         context_ = CreateRayContext(nullptr, root_);
         ASSERT_NE(context_, nullptr);
         RenderContext *c = context_;
-        // The query context counts no record as met by rays from a point,
-        // so it builds no sphere tree over its bounded records: they join
-        // the unbounded list, which rays from a point search the same way.
-        if (!c->sphereRoot) {
-            while (RenderRecord *r = c->boundedRecords) {
-                c->boundedRecords = r->next;
-                r->next = c->unboundedRecords;
-                c->unboundedRecords = r;
-            }
-        }
         ASSERT_EQ(InitMediumCells(c), 1);
         DefaultSurfaceProperties(&c->defaultSurface);
         c->lightShade = FullLight;
