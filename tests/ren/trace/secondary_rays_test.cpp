@@ -1,14 +1,15 @@
 // Reflected, refracted and see-through rays on contexts the set-up builds
 // from small scenes of balls: a mirror takes the colour of the ball it
-// reflects and sees through a fading one, a glass ball shows what lies
-// behind it and bends the view as a lens of its refraction index does, the
-// depth limit and the weights end the bouncing inside a mirror ball, a
-// surface inside a solid of the same material is passed through to what
-// lies beyond, and a ball between a light and a point keeps the light from
-// it. Materials are instances of the Material class laid on the render
+// reflects and sees through a fading one or a hole, a glass ball shows
+// what lies behind it and bends the view as a lens of its refraction index
+// does, the depth limit and the weights end the bouncing inside a mirror
+// ball, a surface inside a solid of the same material is passed through to
+// what lies beyond, and a ball between a light and a point keeps the light
+// from it. Materials are instances of the Material class laid on the render
 // nodes as their layers; the light slot lights every surface in full.
 #include "../../model/engine_fixture.h"
 #include "../../model/scene_builder.h"
+#include "core/class_calls.h"
 #include "core/lookup_tables.h"
 #include "model/description.h"
 #include "model/material_instance.h"
@@ -61,6 +62,14 @@ std::ostream &operator<<(std::ostream &os, const RGB &c)
 }
 
 constexpr RGB kSky{0, 0, 200};
+
+// A layer that is a hole everywhere: its evaluation answers a negative
+// coverage.
+constexpr unsigned kHoleClass = 4002;
+intptr_t HoleDispatch(ClassRecord *, void *, uint32_t message, intptr_t)
+{
+    return message == MSG_EVAL_INSTANCE ? -1 : 0;
+}
 
 // The leading fields of a mapping record: the layer's instance, and mapping
 // kind 0 (the material needs no coordinates).
@@ -240,6 +249,27 @@ TEST_F(SecondaryRays, AFadingBallSeenInAMirrorShowsWhatLiesBehindIt)
     // each mixes its own colour half and half with what lies behind it.
     red->fade = 128;
     EXPECT_TRUE(Near(See({kHalfRoot2, 0, 0}, {0, 0, 1}), {163, 83, 15}, 3));
+    EXPECT_EQ(FreeCells(), kMediumCellCount);
+}
+
+TEST_F(SecondaryRays, AReflectedRayGoesOnThroughAHoleToWhatLiesBehindIt)
+{
+    ASSERT_NE(ClCreateTags(-1, CLTAG_DISPATCHER, &HoleDispatch, CLTAG_NAME, "hole", CLTAG_ID, kHoleClass, CLTAG_SIZE,
+                           sizeof(MaterialInstance), 0),
+              nullptr);
+    Ball({0, 0, 5}, 1, {255, 255, 255}, kMirror);
+    Ball({5, 0, 5 - kHalfRoot2}, 1, {220, 40, 10});
+    Ball({9, 0, 5 - kHalfRoot2}, 1, {10, 220, 40});
+    Build();
+    MaterialInstance hole{};
+    hole.node.type = kHoleClass;
+    hole.context = context_;
+    Mapping mapping{&hole, 0};
+    LayerCell cell{nullptr, &mapping};
+    context_->tree->next->layers = &cell;
+    // The red ball is a hole where the reflected ray meets it, at both of
+    // its sides: the mirror shows the green ball behind it.
+    EXPECT_TRUE(Near(See({kHalfRoot2, 0, 0}, {0, 0, 1}), {8, 216, 38}, 2));
     EXPECT_EQ(FreeCells(), kMediumCellCount);
 }
 
