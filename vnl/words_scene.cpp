@@ -63,8 +63,10 @@ int RenderFrameFromVnl(VnlContext *c)
     return result;
 }
 
-// 1 stops PLAY, 0 goes on.
-int PlayNextFrame(GpContext *gp)
+// 1 stops PLAY, 0 goes on. The step keeps the direction the run started
+// in: the first frame at or beyond the end time is the last one, so a run
+// whose end time falls between two frames never turns back and forth.
+int PlayNextFrame(GpContext *gp, bool backwards)
 {
     if (gp->flags & GP_STOP) {
         gp->flags &= ~GP_STOP;
@@ -80,7 +82,7 @@ int PlayNextFrame(GpContext *gp)
     ++gp->currentfrm;
     // The frame steps evaluate the scene at the new time; they fail at the
     // end of the time range.
-    if (gp->flags & GP_BACKWARDS)
+    if (backwards)
         return gp->endtime < gp->time && GpPrevFrame() ? 0 : 1;
     return gp->endtime > gp->time && GpNextFrame() ? 0 : 1;
 }
@@ -213,6 +215,7 @@ void VnlPlayWord(VnlContext *c)
     gp->flags |= GP_NUMBERED_NAMES;
     StartTimer();
     bool first = true;
+    bool backwards = false;
     int made = 1;
     for (;;) {
         char shown[256];
@@ -229,12 +232,13 @@ void VnlPlayWord(VnlContext *c)
         else
             gp->flags &= ~GP_BACKWARDS;
         if (first) {
+            backwards = gp->flags & GP_BACKWARDS;
             double count = std::trunc(gp->endtime * gp->frames - gp->currentfrm);
             SetPlaySpan(gp->currentfrm, count < 1 ? 1 : static_cast<int>(std::fmin(count, 1e9)), &gp->currentfrm);
             first = false;
         }
         made = RenderFrameFromVnl(c);
-        if (!made || PlayNextFrame(gp))
+        if (!made || PlayNextFrame(gp, backwards))
             break;
     }
     gp->flags &= ~GP_NUMBERED_NAMES;

@@ -299,7 +299,26 @@ struct RenderContext {
     int32_t cellByte;
     uint8_t cellBit;
 
-    // 46 the picture loop and the samplers
+    // 46 the picture loop and the samplers. The visible window lives in
+    // visibleBounds (first column, last column, first row, last row), the
+    // current column and row in pixelX and pixelY, the current background
+    // colour in backgroundColour (R, G, B, A bytes in memory order).
+    int16_t gridColumn;        // grid cell of the current pixel
+    int16_t bandRow;           // grid rows since the start of the band
+    int32_t bandByteOffset;    // bandRow x maskRowBytes
+    int32_t maskRowBytes;      // row length of a coverage mask
+    V3 rightStep, downStep;    // ray change from one column / row to the next
+    V3 subRightStep, subDownStep;
+    double subColumnStep, subRowStep;
+    // halving tables, level k = 0..7 with d = 2^-k
+    V3 halfRight[8], halfLeft[8], halfDown[8], halfUp[8];
+    double halfColumnPlus[8], halfColumnMinus[8], halfRowPlus[8], halfRowMinus[8];
+    double firstScreenX, firstScreenY;  // screen position of the first visible pixel
+    // (the pixel record, its sample count and the pixel footprint, which
+    // the trace also writes and reads, are in block 49)
+    int16_t subSampleCounter;  // sub-samples traced for the current pixel
+    double depthSum;
+    int32_t extraSum[2];
 
     // 47 hit acceptance
 

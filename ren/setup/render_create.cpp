@@ -14,6 +14,8 @@
 #include "pictures/post_processor.h"
 #include "ren/setup/prepare_context.h"
 #include "ren/setup/render_context.h"
+#include "ren/trace/accept_hit.h"
+#include "ren/trace/picture_loop.h"
 #include "stand/engine_globals.h"
 #include "stand/progress.h"
 #include "vnl/vnl.h"
@@ -40,8 +42,8 @@ enum : unsigned {
 enum : uint32_t { PP_PARAM1 = 1551, PP_PARAM2 = 1552, PP_PARAM3 = 1553 };
 enum : uint32_t { REQUEST_FOREGROUND = 0x200 };
 
-// The loops of the tracer come with the tracer; until then a picture
-// cannot be traced and the render fails as refused.
+// The grey preview, outline and parallel-projection loops are not built
+// yet: such a picture cannot be traced and the render fails as refused.
 int NoPictureLoop(RenderContext *) { return RENDER_REFUSED; }
 
 }  // namespace
@@ -258,8 +260,14 @@ int RenderFrame(RenderContext *context)
 {
     if (context->progress)
         ProgressUpdate(context->hostWindow, context->progress, CatalogueText(2218), 0);
-    // The accept-hit functions and picture loops are chosen here by render
-    // mode, projection and outline flag once the tracer provides them.
+    // The shaded modes under perspective projection are traced here; the
+    // grey preview, the outlines and parallel projection have no picture
+    // loop yet and fail as refused.
+    const bool parallel = context->settings.flags & RS_PARALLEL;
+    if (context->settings.renderMode != RENDER_GREY && !parallel) {
+        context->acceptHit = &AcceptHitShadedPersp;
+        return RenderShadedPerspective(context);
+    }
     return NoPictureLoop(context);
 }
 

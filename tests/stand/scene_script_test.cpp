@@ -1,8 +1,8 @@
 // Scenes as a user builds them with the program: a script that creates
 // objects, walks them with the O_ words, reads their fields with EVAL and
-// prints what it finds; queued scripts and projects whose picture cannot
-// be made, and a project that does not load, fail their entry with the
-// reason on standard error.
+// prints what it finds; a queued script writes its picture; queued scripts
+// whose picture cannot be made, and a project that does not load, fail
+// their entry with the reason on standard error.
 #include "tests/support/run_program.h"
 
 #include <gtest/gtest.h>
@@ -50,9 +50,22 @@ TEST_F(SceneScripts, AScriptBuildsInspectsAndPrintsAScene)
                            "0.000000 \n6.000000 \n0.000000 \n");
 }
 
-TEST_F(SceneScripts, RenderingAQueuedScriptFailsItsEntryWithoutAPicture)
+TEST_F(SceneScripts, RenderingAQueuedScriptWritesItsPicture)
 {
     dir.write("scene.vnl", "2 \"root\" 0 \"C\" C_LEVEL DROP\n");
+    ProgramRun run = RunProgram({"-r", "scene.vnl"}, "", dir.path());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    // The default settings: a Targa picture of 640 x 512 named noname.pic.
+    const std::string picture = ReadFileText(dir.file("noname.pic"));
+    EXPECT_EQ(picture.size(), 18u + 640u * 512u * 3u);
+}
+
+TEST_F(SceneScripts, APictureWithoutItsLoopFailsItsEntry)
+{
+    // The grey preview (render mode 0) has no picture loop yet.
+    dir.write("scene.vnl", "\"\" \"\" \"grey.tga\" 0 2 0 0 0 8 1.0 32 24 0 0 32 24 1 1 1 1 0 3 50 "
+                           "0 0 0 0  0 0 0 0  0 0 0 0  0 0 0 0  0 0 0 0  1 0 1 RSPEC\n"
+                           "2 \"root\" 0 \"C\" C_LEVEL DROP\n");
     ProgramRun run = RunProgram({"-r", "scene.vnl"}, "", dir.path());
     EXPECT_EQ(run.status, 7) << run.out;
     EXPECT_NE(run.err.find("Rendering failed"), std::string::npos) << run.err;

@@ -1,0 +1,347 @@
+// Pictures made end to end: a VNL scene script run by the program writes a
+// small Targa picture, which is read back through netpbm's tgatoppm and
+// looked at as a user would: an empty scene is all background, a centred
+// ball is round and symmetric, anti-aliasing touches only the rim, a ball
+// lit from one side is brighter there, a cube from triangles has the
+// outline of the cube primitive, a CSG difference cuts a hole, a faded
+// ball lets what lies behind it through, and PLAY runs once per frame and
+// writes one numbered picture for each.
+#include "tests/support/run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 64, kHeight = 48;
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb &o) const { return r == o.r && g == o.g && b == o.b; }
+};
+
+const Rgb kBackground{30, 40, 80};
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<Rgb> pixels;
+    const Rgb &at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    bool hit(int x, int y) const { return !(at(x, y) == kBackground); }
+    int hits() const
+    {
+        int n = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                n += hit(x, y);
+        return n;
+    }
+};
+
+// The picture as netpbm reads it: tgatoppm writes a binary PPM. The path
+// is one of our own temporary directory, without quotes or blanks.
+bool ReadTarga(const std::string &path, Image &image)
+{
+    const std::string command = "tgatoppm '" + path + "' 2>/dev/null";
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return false;
+    std::string data;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        data.append(buffer, n);
+    const int status = pclose(pipe);
+    if (status != 0 || data.size() < 2 || data.compare(0, 2, "P6") != 0)
+        return false;
+    std::istringstream header(data);
+    std::string magic;
+    int maxValue = 0;
+    header >> magic >> image.width >> image.height >> maxValue;
+    if (!header || maxValue != 255 || image.width <= 0 || image.height <= 0)
+        return false;
+    const size_t start = static_cast<size_t>(header.tellg()) + 1;
+    const size_t count = static_cast<size_t>(image.width) * image.height;
+    if (data.size() < start + 3 * count)
+        return false;
+    image.pixels.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const auto *p = reinterpret_cast<const unsigned char *>(data.data() + start + 3 * i);
+        image.pixels[i] = Rgb{p[0], p[1], p[2]};
+    }
+    return true;
+}
+
+bool HaveNetpbm() { return std::system("command -v tgatoppm >/dev/null 2>&1") == 0; }
+
+// RSPEC for a 64 x 48 Targa picture named `name`: render mode, anti-aliasing
+// level and flags as given, background colour 30 40 80, reflection depth 3.
+std::string RenderSettings(const std::string &name, int mode, int antiAlias, int flags = 8, int format = 2)
+{
+    std::ostringstream s;
+    s << "\"\" \"\" \"" << name << "\" " << mode << " " << format << " 0 0 " << antiAlias << " " << flags << " 1.0 "
+      << kWidth << " " << kHeight << " 0 0 " << kWidth << " " << kHeight << " 1 1 1 1 0 3 50 "
+      << "40 40 40 0  30 40 80 0  0 0 0 0  0 0 0 0  0 0 0 0  1 0 1 RSPEC\n";
+    return s.str();
+}
+
+const std::string kLevel = "2 \"scene\" 0 \"C\" C_LEVEL DROP\n";
+
+// A ball of radius r at the origin, and a cube with its corner at c and edge e.
+std::string Ball(double r, const std::string &flags = "0", double x = 0.0)
+{
+    std::ostringstream s;
+    s << x << " 0.0 0.0  " << r << " 0.0 0.0  0.0 " << r << " 0.0  0.0 0.0 " << r << "  220 60 40 255 \"ball\" "
+      << flags << " \"C\" C_ELLIPSOID DROP\n";
+    return s.str();
+}
+
+std::string Cube(double cx, double cy, double cz, double e, double depth)
+{
+    std::ostringstream s;
+    s << cx << " " << cy << " " << cz << "  " << cx + e << " " << cy << " " << cz << "  " << cx << " " << cy + e
+      << " " << cz << "  0.0 0.0 " << depth << "  60 90 220 255 \"box\" 0 \"C\" C_CUBE DROP\n";
+    return s.str();
+}
+
+class RenderedScenes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!HaveNetpbm())
+            GTEST_SKIP() << "netpbm's tgatoppm is not installed (scripts/setup installs it)";
+    }
+    // Runs the script and reads back the picture it wrote.
+    Image Render(const std::string &script, const std::string &picture = "pic.tga")
+    {
+        dir.write("scene.vnl", script);
+        ProgramRun run = RunProgram({"-c", "\"scene.vnl\" LOAD"}, "", dir.path());
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        Image image;
+        EXPECT_TRUE(ReadTarga(dir.file(picture), image)) << picture;
+        EXPECT_EQ(image.width, kWidth);
+        EXPECT_EQ(image.height, kHeight);
+        return image;
+    }
+
+    TempDir dir;
+};
+
+TEST_F(RenderedScenes, AnEmptySceneIsAllBackground)
+{
+    for (int mode : {1, 2, 4}) {
+        const Image image = Render(RenderSettings("pic.tga", mode, 2) + kLevel + "RENDER\n");
+        ASSERT_EQ(image.pixels.size(), static_cast<size_t>(kWidth * kHeight));
+        EXPECT_EQ(image.hits(), 0) << "render mode " << mode;
+    }
+}
+
+TEST_F(RenderedScenes, ACentredBallIsASymmetricDisc)
+{
+    // The default camera: at 0 0 10 looking at the origin, focal factor 4.
+    // A ball of radius r appears with radius 4 r / sqrt(100 - r^2) in
+    // screen units, 64 pixels to the unit.
+    const double r = 0.6;
+    const Image image = Render(RenderSettings("pic.tga", 2, 0) + kLevel + Ball(r) + "RENDER\n");
+    ASSERT_EQ(image.pixels.size(), static_cast<size_t>(kWidth * kHeight));
+    const double radius = 4.0 * r / std::sqrt(100.0 - r * r) * kWidth;
+    const double area = M_PI * radius * radius;
+    EXPECT_NEAR(image.hits(), area, 0.04 * area);
+    // Each pixel is traced at its right edge and top: column c mirrors
+    // column 62 - c, row y mirrors row 48 - y.
+    int asymmetric = 0;
+    for (int y = 1; y < kHeight; ++y)
+        for (int x = 0; x <= kWidth - 2; ++x) {
+            asymmetric += image.hit(x, y) != image.hit(kWidth - 2 - x, y);
+            asymmetric += image.hit(x, y) != image.hit(x, kHeight - y);
+        }
+    EXPECT_LE(asymmetric, 4);
+    EXPECT_TRUE(image.hit(31, 24));
+    EXPECT_FALSE(image.hit(2, 2));
+}
+
+TEST_F(RenderedScenes, AntiAliasingChangesOnlyPixelsAtTheRim)
+{
+    const std::string scene = kLevel + Ball(0.6) + Cube(0.25, -0.3, -0.2, 0.5, 0.4);
+    const Image plain = Render(RenderSettings("pic.tga", 2, 0) + scene + "RENDER\n");
+    const Image smooth = Render(RenderSettings("pic.tga", 2, 2) + scene + "RENDER\n");
+    ASSERT_EQ(plain.pixels.size(), smooth.pixels.size());
+    ASSERT_FALSE(plain.pixels.empty());
+    int changed = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            if (plain.at(x, y) == smooth.at(x, y))
+                continue;
+            ++changed;
+            bool nearEdge = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int xx = x + dx, yy = y + dy;
+                    if (xx >= 0 && xx < kWidth && yy >= 0 && yy < kHeight && !(plain.at(xx, yy) == plain.at(x, y)))
+                        nearEdge = true;
+                }
+            EXPECT_TRUE(nearEdge) << "pixel " << x << "," << y << " changed away from every edge";
+        }
+    EXPECT_GT(changed, 10);
+}
+
+TEST_F(RenderedScenes, ACubeOfTrianglesHasTheOutlineOfTheCube)
+{
+    // The cube from -0.5 to 0.5, seen face on.
+    const double e = 0.5;
+    const Image primitive =
+        Render(RenderSettings("pic.tga", 2, 0) + kLevel + Cube(-e, -e, -e, 2 * e, 2 * e) + "RENDER\n");
+    std::ostringstream t;
+    t << kLevel;
+    const int corners[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                               {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+    for (const auto &c : corners)
+        t << c[0] * e << " " << c[1] * e << " " << c[2] * e << "  ";
+    t << "8\n";
+    const int faces[12][3] = {{0, 1, 2}, {0, 2, 3}, {4, 6, 5}, {4, 7, 6}, {0, 4, 5}, {0, 5, 1},
+                              {3, 2, 6}, {3, 6, 7}, {0, 3, 7}, {0, 7, 4}, {1, 5, 6}, {1, 6, 2}};
+    for (const auto &f : faces)
+        t << f[0] << " " << f[1] << " " << f[2] << "  ";
+    t << "12 0  60 90 220 255 \"tris\" 0 \"C\" C_TRISET DROP\nRENDER\n";
+    const Image triangles = Render(RenderSettings("pic.tga", 2, 0) + t.str());
+    ASSERT_EQ(primitive.pixels.size(), triangles.pixels.size());
+    ASSERT_FALSE(primitive.pixels.empty());
+    EXPECT_GT(primitive.hits(), 200);
+    int differ = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            differ += primitive.hit(x, y) != triangles.hit(x, y);
+    EXPECT_LE(differ, 4) << "outlines differ in " << differ << " pixels";
+}
+
+TEST_F(RenderedScenes, ACsgDifferenceCutsAHoleThroughASlab)
+{
+    // A slab 0.2 thick in an intersection level with an inverted ball
+    // (object flag 1): where the ball was, the background shows through.
+    const std::string slab = Cube(-0.8, -0.8, -0.1, 1.6, 0.2);
+    const Image whole = Render(RenderSettings("pic.tga", 2, 0) + kLevel + slab + "RENDER\n");
+    const Image holed = Render(RenderSettings("pic.tga", 2, 0) + kLevel + "1 \"cut\" 0 \"C\" C_LEVEL DROP\n" + slab +
+                               Ball(0.4, "1") + "RENDER\n");
+    ASSERT_FALSE(whole.pixels.empty());
+    ASSERT_FALSE(holed.pixels.empty());
+    EXPECT_TRUE(whole.hit(31, 24));
+    EXPECT_FALSE(holed.hit(31, 24)) << "the centre of the hole shows the background";
+    EXPECT_TRUE(holed.hit(16, 24)) << "the slab stays beside the hole";
+    EXPECT_LT(holed.hits(), whole.hits() - 200);
+}
+
+TEST_F(RenderedScenes, ABallLitFromOneSideIsBrighterOnThatSide)
+{
+    // Render modes 3 (lights) and 4 (lights with shadows), the lamp far to
+    // the left or to the right of the camera.
+    for (int mode : {3, 4})
+        for (double side : {-1.0, 1.0}) {
+            std::ostringstream lamp;
+            lamp << side * 10.0 << " 0.0 10.0  255 255 255 255 \"lamp\" 8 \"C\" C_OFFSET DROP\n";
+            const Image image = Render(RenderSettings("pic.tga", mode, 0) + kLevel + Ball(0.6) + lamp.str() + "RENDER\n");
+            ASSERT_FALSE(image.pixels.empty());
+            // Column c mirrors column 62 - c.
+            double left = 0, right = 0;
+            int n = 0;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < 31; ++x)
+                    if (image.hit(x, y) && image.hit(kWidth - 2 - x, y)) {
+                        const Rgb &l = image.at(x, y), &r = image.at(kWidth - 2 - x, y);
+                        left += l.r + l.g + l.b;
+                        right += r.r + r.g + r.b;
+                        ++n;
+                    }
+            ASSERT_GT(n, 200);
+            const double lit = side < 0 ? left : right, dark = side < 0 ? right : left;
+            EXPECT_GT(lit, 1.5 * dark) << "mode " << mode << ", lamp on the " << (side < 0 ? "left" : "right");
+        }
+}
+
+TEST_F(RenderedScenes, AFadedBallShowsWhatLiesBehindIt)
+{
+    // A ball in front of a box, faded by its "IFAD" tag (0 to 255).
+    auto scene = [](int fade) {
+        std::ostringstream s;
+        s << kLevel;
+        if (fade >= 0)
+            s << "0.0 0.0 2.0  0.5 0.0 0.0  0.0 0.5 0.0  0.0 0.0 0.5  220 60 40 255 \"ball\" 0 \"C\" " << fade
+              << " \"IFAD\" C_ELLIPSOID DROP\n";
+        s << Cube(-0.5, -0.5, -0.5, 1.0, 1.0) << "RENDER\n";
+        return s.str();
+    };
+    const Image boxOnly = Render(RenderSettings("pic.tga", 2, 0) + scene(-1));
+    const Image opaque = Render(RenderSettings("pic.tga", 2, 0) + scene(0));
+    const Image half = Render(RenderSettings("pic.tga", 2, 0) + scene(128));
+    const Image gone = Render(RenderSettings("pic.tga", 2, 0) + scene(255));
+    ASSERT_FALSE(boxOnly.pixels.empty() || opaque.pixels.empty() || half.pixels.empty() || gone.pixels.empty());
+    const Rgb box = boxOnly.at(31, 24), ball = opaque.at(31, 24), mixed = half.at(31, 24);
+    EXPECT_EQ(gone.at(31, 24), box) << "a fully faded ball adds nothing";
+    EXPECT_GT(ball.r, box.r + 50);
+    EXPECT_GT(mixed.r, box.r + 20) << "half faded: some of the ball";
+    EXPECT_LT(mixed.r, ball.r - 20);
+    EXPECT_GT(mixed.b, ball.b + 20) << "half faded: some of the box";
+}
+
+// PLAY over five frames of a forty-frame animation: frames 0 to 4 at the
+// times 0 to 4/39, each picture named by the format from the output name.
+std::string Animation(const std::string &format)
+{
+    return "40 0.0 \"anim\" 0 \"" + format + "\" \"\" \"7 .\" 0 0 1.0 ASPEC\n";
+}
+
+TEST_F(RenderedScenes, PlayWritesOneNumberedPicturePerFrame)
+{
+    const std::string script = RenderSettings("frame", 2, 0) + Animation("%s%03d.tga") + kLevel + Ball(0.5) +
+                               "0.1 PLAY\n";
+    dir.write("scene.vnl", script);
+    ProgramRun run = RunProgram({"-c", "\"scene.vnl\" LOAD"}, "", dir.path());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    int frames = 0;
+    for (size_t at = run.out.find("7 "); at != std::string::npos; at = run.out.find("7 ", at + 1))
+        ++frames;
+    EXPECT_EQ(frames, 5) << run.out;
+    for (int i = 0; i < 5; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame%03d.tga", i);
+        Image image;
+        EXPECT_TRUE(ReadTarga(dir.file(name), image)) << name;
+        EXPECT_GT(image.hits(), 100) << name;
+    }
+    Image none;
+    EXPECT_FALSE(ReadTarga(dir.file("frame005.tga"), none));
+}
+
+TEST_F(RenderedScenes, PlayWithTheDefaultFormatNamesFramesDotPic)
+{
+    const std::string script = RenderSettings("shot", 2, 0) + Animation("%s%03d.pic") + kLevel + "0.05 PLAY\n";
+    dir.write("scene.vnl", script);
+    ProgramRun run = RunProgram({"-c", "\"scene.vnl\" LOAD"}, "", dir.path());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    for (const char *name : {"shot000.pic", "shot001.pic", "shot002.pic"}) {
+        Image image;
+        EXPECT_TRUE(ReadTarga(dir.file(name), image)) << name;
+        EXPECT_EQ(image.hits(), 0) << name;
+    }
+}
+
+TEST_F(RenderedScenes, PlayWithAFormatThatWritesNoFileRunsEveryFrame)
+{
+    // Output format 3 names no writer: each frame runs, no file appears.
+    const std::string script =
+        RenderSettings("frame", 2, 0, 8, 3) + Animation("%s%03d.tga") + kLevel + Ball(0.5) + "0.1 PLAY\n";
+    dir.write("scene.vnl", script);
+    ProgramRun run = RunProgram({"-c", "\"scene.vnl\" LOAD"}, "", dir.path());
+    int frames = 0;
+    for (size_t at = run.out.find("7 "); at != std::string::npos; at = run.out.find("7 ", at + 1))
+        ++frames;
+    EXPECT_EQ(frames, 5) << run.out << run.err;
+    Image none;
+    EXPECT_FALSE(ReadTarga(dir.file("frame000.tga"), none));
+}
+
+}  // namespace
