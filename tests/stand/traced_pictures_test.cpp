@@ -30,12 +30,12 @@ namespace {
 constexpr int kWidth = 64, kHeight = 48;
 
 // Materials reach the balls through material-mapping objects, whose
-// mapping records the render makes once the mapping code is built in.
-#if __has_include("ren/trace/mapping_record.h")
-constexpr bool kMappingObjects = true;
-#else
-constexpr bool kMappingObjects = false;
-#endif
+// mapping records the render makes once the mapping code is part of the
+// engine.
+bool MappingObjectsWork()
+{
+    return std::ifstream(std::string(VORN_SOURCE_DIR) + "/ren/trace/mapping_record.cpp").good();
+}
 
 // ---- geometry -------------------------------------------------------------
 
@@ -320,7 +320,7 @@ TEST_F(TracedPictures, TheShadowIsTheSameWithSectorMapsAndWithTheCasterSphereTes
 
 TEST_F(TracedPictures, AMirrorBallShowsItsRedNeighbourWhereItsReflectionsMeetIt)
 {
-    if (!kMappingObjects)
+    if (!MappingObjectsWork())
         GTEST_SKIP() << "material-mapping objects lay no materials on yet";
     const Ball mirror{{0.4, 0, 0}, 0.6}, red{{-0.7, 0, 0.6}, 0.5};
     Picture p;
@@ -392,7 +392,7 @@ struct LensScene {
 
 TEST_F(TracedPictures, AGlassBallTurnsTheWallBehindItOverAndAClearBallOfIndexOneDoesNot)
 {
-    if (!kMappingObjects)
+    if (!MappingObjectsWork())
         GTEST_SKIP() << "material-mapping objects lay no materials on yet";
     const LensScene scene;
     for (int refr : {67, 100}) {
