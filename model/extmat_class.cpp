@@ -5,6 +5,7 @@
 #include "core/class_calls.h"
 #include "core/tag_list.h"
 #include "model/class_system.h"
+#include "model/material_channels.h"
 #include "model/material_instance.h"
 #include "model/material_parts.h"
 #include "model/material_stack.h"
@@ -105,10 +106,10 @@ intptr_t ExtMatDispatch(ClassRecord *cls, void *object, uint32_t message, intptr
         return result;
     }
     case MSG_SETUP_INSTANCE:
-        // The channel set-up of the tracer follows here once it exists;
-        // until then the channel flag stays off and the instance shades as
-        // a plain material.
-        return VnInherit(cls, object, message, argument);
+        // The Material set-up first, then the channels on top of it.
+        if (!argument || !VnInherit(cls, object, message, argument))
+            return 0;
+        return reinterpret_cast<intptr_t>(SetupMaterialChannels(m, reinterpret_cast<ExtMatInstance *>(argument)));
     case MSG_FREE_INSTANCE:
         if (argument)
             VnFree(kModule, __LINE__, reinterpret_cast<void *>(argument), sizeof(ExtMatInstance));

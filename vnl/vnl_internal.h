@@ -271,6 +271,13 @@ VNL_WORD(VnlMthFindWord);
 VNL_WORD(VnlMthDeleteWord);
 // words_aspec.cpp
 VNL_WORD(VnlAspecWord);
+// words_query.cpp
+VNL_WORD(VnlRayPrepWord);
+VNL_WORD(VnlRayIntersWord);
+VNL_WORD(VnlRayFreeWord);
+VNL_WORD(VnlInsidePrepWord);
+VNL_WORD(VnlInsideTestWord);
+VNL_WORD(VnlInsideFreeWord);
 // words_modify.cpp
 VNL_WORD(VnlMMoveWord);
 VNL_WORD(VnlMMoveCogWord);

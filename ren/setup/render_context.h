@@ -362,6 +362,10 @@ struct RenderContext {
     int32_t sectorColumn;
     uint32_t elevationMask;
     RenderNode *previousShadingNode;
+
+    // 51 mapping: the footprint relative to the mapped extent (image
+    // pyramids); the tangent axes go to bumpTangentU and bumpTangentV
+    double relativeFootprint;
 };
 
 constexpr int kRequestedIdRoom = 100;

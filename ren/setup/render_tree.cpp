@@ -8,6 +8,7 @@
 #include "model/material_instance.h"
 #include "model/obj_props.h"
 #include "model/object_node.h"
+#include "model/object_tree.h"
 #include "ren/setup/inside_test.h"
 #include "ren/setup/light_record.h"
 #include "ren/setup/prepare_objects.h"
@@ -15,6 +16,7 @@
 #include "ren/setup/render_context.h"
 #include "ren/setup/render_node.h"
 #include "ren/setup/screen_outline.h"
+#include "ren/trace/mapping_record.h"
 
 #include <algorithm>
 
@@ -105,15 +107,74 @@ int MakeNodeFromObject(const Walk &walk, ObjectNode *object, NodeChain *out, uin
 int WalkList(const Walk &walk, ObjectNode *first, NodeChain *out, uint32_t csg, int parentType, uint32_t inherited,
              double time, int fade);
 
-// The mapping layers a material-mapping object gives its level: a link
-// stands for the object it refers to, a level for its children in order.
-// Each layer is a mapping record of the tracer's material code, which the
-// render does not have yet, so every object gives an empty chain.
-LayerCell *CollectMappingRecords(RenderContext *, ObjectNode *object)
+// The levels and links a collection of mapping layers is inside, so that a
+// link back up its own chain is passed over instead of walked for ever.
+struct MappingPath {
+    static constexpr int kDepth = 64;
+    const ObjectNode *at[kDepth];
+    int depth = 0;
+    bool Holds(const ObjectNode *object) const
+    {
+        for (int i = 0; i < depth; ++i)
+            if (at[i] == object)
+                return true;
+        return false;
+    }
+};
+
+// Appends the mapping layers of one object to the chain first..last: a link
+// stands for the object it refers to (a mapping object too), a level for
+// all its children in order, any other object for its one record (none
+// when it names no material of the render). 0 when the pool is exhausted.
+int CollectMappingChain(RenderContext *context, ObjectNode *object, LayerCell **first, LayerCell **last,
+                        MappingPath *path)
 {
+    const bool link = object->type == TypeId(ObjectType::Link);
+    if (link || ObjIsLevel(object)) {
+        if (path->Holds(object) || path->depth == MappingPath::kDepth)
+            return 1;
+        path->at[path->depth++] = object;
+        int ok = 1;
+        if (link) {
+            ObjectNode *target = ObjFindRef(object);
+            if (target && (target->flag & OF_MAPPING))
+                ok = CollectMappingChain(context, target, first, last, path);
+        } else {
+            for (ObjectNode *child = object->child; child && ok; child = child->next)
+                ok = CollectMappingChain(context, child, first, last, path);
+        }
+        --path->depth;
+        return ok;
+    }
+    bool noMemory = false;
+    LayerCell *cell = CreateMappingRecord(context, object, &noMemory);
+    if (noMemory)
+        return 0;
+    if (cell) {
+        if (*last)
+            (*last)->next = cell;
+        else
+            *first = cell;
+        *last = cell;
+    }
+    return 1;
+}
+
+// The chain of mapping layers a material-mapping object gives its level,
+// every record with the time in force where the object sits; 0 when the
+// pool is exhausted.
+int CollectMappingRecords(RenderContext *context, ObjectNode *object, double time, LayerCell **chain)
+{
+    *chain = nullptr;
     if (!(object->flag & OF_MAPPING))
-        return nullptr;
-    return nullptr;
+        return 1;
+    LayerCell *last = nullptr;
+    MappingPath path;
+    if (!CollectMappingChain(context, object, chain, &last, &path))
+        return 0;
+    for (LayerCell *cell = *chain; cell; cell = cell->next)
+        static_cast<MappingRecord *>(cell->mapping)->time = time;
+    return 1;
 }
 
 // One object of a sibling list (time is the list's running time; mapping
@@ -137,9 +198,12 @@ int WalkObject(const Walk &walk, ObjectNode *object, NodeChain *out, uint32_t cs
             if (!CopyOutputTags(context, object))
                 return 0;
         // Material-mapping objects make mapping layers for the nodes of their
-        // level once the tracer's mapping records exist; they are no nodes.
+        // level; they are no nodes.
         if (object->flag & OF_MAPPING) {
-            if (LayerCell *chain = CollectMappingRecords(context, object); chain && layers) {
+            LayerCell *chain = nullptr;
+            if (!CollectMappingRecords(context, object, *time, &chain))
+                return 0;
+            if (chain && layers) {
                 LayerCell *end = chain;
                 while (end->next)
                     end = end->next;
