@@ -29,14 +29,6 @@ namespace {
 
 constexpr int kWidth = 64, kHeight = 48;
 
-// Materials reach the balls through material-mapping objects, whose
-// mapping records the render makes once the mapping code is part of the
-// engine.
-bool MappingObjectsWork()
-{
-    return std::ifstream(std::string(VORN_SOURCE_DIR) + "/ren/trace/mapping_record.cpp").good();
-}
-
 // ---- geometry -------------------------------------------------------------
 
 struct V {
@@ -320,8 +312,6 @@ TEST_F(TracedPictures, TheShadowIsTheSameWithSectorMapsAndWithTheCasterSphereTes
 
 TEST_F(TracedPictures, AMirrorBallShowsItsRedNeighbourWhereItsReflectionsMeetIt)
 {
-    if (!MappingObjectsWork())
-        GTEST_SKIP() << "material-mapping objects lay no materials on yet";
     const Ball mirror{{0.4, 0, 0}, 0.6}, red{{-0.7, 0, 0.6}, 0.5};
     Picture p;
     ASSERT_TRUE(Render(Settings(3) + BallText(red, "220 40 30", "red") + Lamp({0, 3, 10}, 30) +
@@ -392,8 +382,6 @@ struct LensScene {
 
 TEST_F(TracedPictures, AGlassBallTurnsTheWallBehindItOverAndAClearBallOfIndexOneDoesNot)
 {
-    if (!MappingObjectsWork())
-        GTEST_SKIP() << "material-mapping objects lay no materials on yet";
     const LensScene scene;
     for (int refr : {67, 100}) {
         SCOPED_TRACE("refraction " + std::to_string(refr));
