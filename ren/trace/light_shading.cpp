@@ -13,6 +13,7 @@
 #include "ren/setup/light_record.h"
 #include "ren/setup/render_context.h"
 #include "ren/setup/render_record.h"
+#include "ren/trace/point_rays.h"
 #include "ren/trace/shadow_tests.h"
 
 #include <cmath>
@@ -249,9 +250,15 @@ int LightContribution(RenderContext *context, const V3 &point, LightRecord *ligh
     if (context->settings.renderMode == RENDER_LIGHTS_SHADOWS) {
         visible = LightVisibility(context, point);
     } else {
-        // Whether a surface stands between the light and the point is not
-        // searched yet along a ray from the light: the light arrives whole.
+        // A ray from the light toward the point: any surface met before
+        // the point stands between them. A light at the point itself has no
+        // direction to search along and nothing between.
         visible = 1;
+        if (context->lightDistance > 0.0 && context->bestHit) {
+            V3 origin = light->position;  // held by reference while the search runs
+            if (FindNearestHit(context, nullptr, &origin) && context->bestHit->distance < context->lightDistance)
+                visible = 0;
+        }
         for (int c = 0; c < 3; ++c)
             context->lightColour[c] = light->colour[c];
         context->lightColour[3] = 0;

@@ -4,7 +4,11 @@
 // changes the dominant medium) or is passed through, sends reflected and
 // refracted rays where their weight is worth it, mixes the local light and
 // the secondary colours with the surface colours, and weakens the result
-// over the path travelled inside the incoming medium.
+// over the path travelled inside the incoming medium. Every ray that leaves
+// a surface (reflected, refracted, seen through, or going on past a hole or
+// a passed surface) finds its next surface by the search for rays from a
+// point, which never meets the surface it leaves at its origin, and is
+// shaded by a nested trace.
 //
 // Sums are worked in 64 bits and clamped on the way back into the 32-bit
 // accumulator, so that many bright lights or a long chain of secondary rays
@@ -21,6 +25,7 @@
 #include "ren/trace/layer_blend.h"
 #include "ren/trace/medium_list.h"
 #include "ren/trace/pixel_sampler.h"
+#include "ren/trace/point_rays.h"
 #include "ren/trace/surface_normals.h"
 
 #include <algorithm>
@@ -87,14 +92,42 @@ void MissAlong(RenderContext *context, const V3 &direction, MediumCell *media, i
     RayMissColour(context, out, media, depth);
 }
 
-// The colour a secondary ray brings back along `direction`: the surface it
-// meets traced at traceDepth with its weight, or the miss colour at
-// missDepth. Rays from a point do not find surfaces yet, so for now every
-// secondary ray sees the miss colour of its medium list.
-void TraceSecondary(RenderContext *context, const V3 &direction, MediumCell *media, [[maybe_unused]] int traceDepth,
-                    int missDepth, [[maybe_unused]] int weight, ColourSum &out)
+// The colour a ray from P along `direction` brings back: the nearest
+// surface it meets (never `leaving` right at P), traced at traceDepth with
+// its weight and the path length `pathBefore` + the distance to it, or the
+// miss colour at missDepth.
+void TraceFromPoint(RenderContext *context, RenderRecord *leaving, const V3 &P, const V3 &direction,
+                    MediumCell *media, int traceDepth, int missDepth, int weight, double pathBefore, ColourSum &out)
 {
-    MissAlong(context, direction, media, missDepth, out);
+    out = {};
+    context->ray.direction = direction;
+    // The search holds its origin by reference: it gets a point of its own.
+    V3 origin = P;
+    if (RenderRecord *found = FindNearestHit(context, leaving, &origin)) {
+        TraceShade(context, found, out, traceDepth, media, weight, pathBefore + context->bestHit->distance);
+        return;
+    }
+    RayMissColour(context, out, media, missDepth);
+}
+
+// The surface is not shaded here and the ray goes on along D0 from P at
+// depth + 1 into the same accumulator (a hole behind the primary chain, or
+// a surface passed through inside a dominant medium); past the depth limit,
+// or when nothing lies further on, it sees the miss colour of `missMedia`.
+void ContinuePast(RenderContext *context, RenderRecord *hit, const V3 &P, const V3 &D0, ColourSum &sum, int depth,
+                  MediumCell *media, MediumCell *missMedia, int weight, double pathLength)
+{
+    context->ray.direction = D0;
+    if (depth < context->reflectLimit) {
+        V3 origin = P;
+        if (RenderRecord *found = FindNearestHit(context, hit, &origin)) {
+            TraceShade(context, found, sum, depth + 1, media, weight, pathLength + context->bestHit->distance);
+            context->ray.direction = D0;
+            return;
+        }
+    }
+    RayMissColour(context, sum, missMedia, depth);
+    context->ray.direction = D0;
 }
 
 // Moves each channel toward the medium colour mean = colourSum / n as
@@ -232,13 +265,12 @@ int ShadeBlendedHit(RenderContext *context, RenderRecord *hit, const SurfaceProp
     const V3 P = context->bestHit->point;
     const V3 D0 = context->ray.direction;
 
-    // A hole: the primary chain goes on in the pixel sampler; behind it a
-    // secondary ray would continue, and sees the miss colour for now.
+    // A hole: the primary chain goes on in the pixel sampler; a secondary
+    // ray goes on from here itself.
     if (!blended) {
         if (depth < kPrimaryChain)
             return 255;
-        context->ray.direction = D0;
-        RayMissColour(context, sum, media, depth);
+        ContinuePast(context, hit, P, D0, sum, depth, media, media, weight, pathLength);
         return 0;
     }
     // The lights and the medium samples below may evaluate materials again;
@@ -307,8 +339,7 @@ int ShadeBlendedHit(RenderContext *context, RenderRecord *hit, const SurfaceProp
         }
         if (!crossed) {
             // The surface lies inside a dominant medium: pass it by.
-            context->ray.direction = D0;
-            RayMissColour(context, sum, media, depth);
+            ContinuePast(context, hit, P, D0, sum, depth, beyond, media, weight, pathLength);
             FreeMediumList(context, beyond);
             return 0;
         }
@@ -388,14 +419,16 @@ int ShadeBlendedHit(RenderContext *context, RenderRecord *hit, const SurfaceProp
                 const int wr = weight * refractionPart >> 8;
                 if (wr > cutoff) {
                     reflectionPart = reflectionRest;
-                    TraceSecondary(context, T, beyond, depth + kSecondaryStep, depth + kSecondaryStep, wr, X);
+                    TraceFromPoint(context, hit, P, T, beyond, depth + kSecondaryStep, depth + kSecondaryStep, wr,
+                                   0.0, X);
                     AddScaled(A, refractionPart, X);
                 }
             }
             if (reflectionPart != 0) {
                 const int ws = weight * reflectionPart >> 8;
                 if (ws > cutoff)
-                    TraceSecondary(context, R, media, depth + kSecondaryStep, depth + kSecondaryStep, ws, X);
+                    TraceFromPoint(context, hit, P, R, media, depth + kSecondaryStep, depth + kSecondaryStep, ws,
+                                   0.0, X);
                 else
                     MissAlong(context, R, media, depth + kSecondaryStep, X);
                 AddScaled(B, reflectionPart, X);
@@ -431,7 +464,7 @@ int ShadeBlendedHit(RenderContext *context, RenderRecord *hit, const SurfaceProp
         const int w = weight * fade >> 8;
         ColourSum X{};
         if (w > 32)
-            TraceSecondary(context, D0, beyond, depth + 1, depth, w, X);
+            TraceFromPoint(context, hit, P, D0, beyond, depth + 1, depth, w, 0.0, X);
         else
             MissAlong(context, D0, beyond, depth, X);
         for (int i = 0; i < 3; ++i)
