@@ -4,6 +4,7 @@
 // set-up turns a material's percent fields into the shading values the
 // tracer blends and lights with.
 #include "model/material.h"
+#include "core/saturate.h"
 
 #include "model/material_instance.h"
 #include "model/message_id.h"
@@ -28,15 +29,6 @@ int32_t Trunc32(double v)
     return static_cast<int32_t>(v);
 }
 
-int32_t Saturate32(int64_t v)
-{
-    if (v > std::numeric_limits<int32_t>::max())
-        return std::numeric_limits<int32_t>::max();
-    if (v < std::numeric_limits<int32_t>::min())
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
-
 double Square(double v) { return v * v; }
 
 }  // namespace
@@ -54,14 +46,14 @@ void SetSurfaceProperties(MaterialInstance *instance, double br, double tr, doub
     const int64_t litClear = (notBright * clear) >> 8;
     const int64_t litSolid = (notBright * notClear) >> 8;
     const int64_t brightClear = clear - litClear;
-    p.bright = Saturate32(bright);
-    p.notBright = Saturate32(notBright);
-    p.clear = Saturate32(clear);
-    p.notClear = Saturate32(notClear);
-    p.brightClear = Saturate32(brightClear);
-    p.brightSolid = Saturate32(bright - brightClear);
-    p.litClear = Saturate32(litClear);
-    p.litSolid = Saturate32(litSolid);
+    p.bright = SaturateInt32(bright);
+    p.notBright = SaturateInt32(notBright);
+    p.clear = SaturateInt32(clear);
+    p.notClear = SaturateInt32(notClear);
+    p.brightClear = SaturateInt32(brightClear);
+    p.brightSolid = SaturateInt32(bright - brightClear);
+    p.litClear = SaturateInt32(litClear);
+    p.litSolid = SaturateInt32(litSolid);
     p.turbulence = Square(tu * 0.05);
     p.tbsaFactor = ts * 0.04;
     p.specular = Square(sp * 0.3);

@@ -9,6 +9,7 @@
 // coverages or property values cannot wrap; the result is brought back into
 // the 32-bit fields of the accumulator with saturation.
 #include "ren/trace/layer_blend.h"
+#include "core/saturate.h"
 
 #include "ren/trace/mapping_record.h"
 
@@ -41,15 +42,6 @@ int64_t AddSat(int64_t a, int64_t b)
     if (__builtin_add_overflow(a, b, &r))
         return a < 0 ? kMin : kMax;
     return r;
-}
-
-int32_t To32(int64_t v)
-{
-    if (v > std::numeric_limits<int32_t>::max())
-        return std::numeric_limits<int32_t>::max();
-    if (v < std::numeric_limits<int32_t>::min())
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
 }
 
 constexpr int kInts = 10;     // the eight shares, roughness, dither
@@ -120,10 +112,10 @@ struct WideProperties {
     }
     void Store(SurfaceProperties *p) const
     {
-        p->bright = To32(ints[0]), p->notBright = To32(ints[1]), p->clear = To32(ints[2]);
-        p->notClear = To32(ints[3]), p->brightClear = To32(ints[4]), p->brightSolid = To32(ints[5]);
-        p->litClear = To32(ints[6]), p->litSolid = To32(ints[7]), p->roughness = To32(ints[8]);
-        p->dither = To32(ints[9]);
+        p->bright = SaturateInt32(ints[0]), p->notBright = SaturateInt32(ints[1]), p->clear = SaturateInt32(ints[2]);
+        p->notClear = SaturateInt32(ints[3]), p->brightClear = SaturateInt32(ints[4]), p->brightSolid = SaturateInt32(ints[5]);
+        p->litClear = SaturateInt32(ints[6]), p->litSolid = SaturateInt32(ints[7]), p->roughness = SaturateInt32(ints[8]);
+        p->dither = SaturateInt32(ints[9]);
         p->turbulence = doubles[0], p->tbsaFactor = doubles[1], p->specular = doubles[2];
         p->specularBrightness = doubles[3], p->refraction = doubles[4];
         p->materialFlags = materialFlags;

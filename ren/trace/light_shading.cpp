@@ -7,6 +7,7 @@
 // bright lights, close inverse-distance falloff and large specular
 // brightness terms can exceed them.
 #include "ren/trace/light_shading.h"
+#include "core/saturate.h"
 
 #include "core/lookup_tables.h"
 #include "model/material_instance.h"
@@ -26,15 +27,6 @@ inline double Dot(const V3 &a, const V3 &b) { return a.x * b.x + a.y * b.y + a.z
 
 int Sign(double v) { return v > 0.0 ? 1 : (v < 0.0 ? -1 : 0); }
 
-int32_t Saturate(int64_t v)
-{
-    if (v > std::numeric_limits<int32_t>::max())
-        return std::numeric_limits<int32_t>::max();
-    if (v < std::numeric_limits<int32_t>::min())
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
-
 // trunc(level * k) as a 64-bit value: 0 for a factor that is not a number,
 // held at a bound far beyond any 32-bit sum otherwise.
 int64_t Scaled(uint32_t level, double k)
@@ -53,7 +45,7 @@ int64_t Scaled(uint32_t level, double k)
 void AddLight(LightSum &sum, const uint32_t *level, double k)
 {
     for (int c = 0; c < 3; ++c)
-        sum.c[c] = Saturate(static_cast<int64_t>(sum.c[c]) + Scaled(level[c], k));
+        sum.c[c] = SaturateInt32(static_cast<int64_t>(sum.c[c]) + Scaled(level[c], k));
 }
 
 void SetAmbient(LightSum &sum, const RenderContext *context)
@@ -217,10 +209,10 @@ void ShadeViewLight(RenderContext *context, RenderRecord *, SurfaceProperties *p
     const double level = context->settings.viewLight;
     const int64_t b = Scaled(1, level * c);
     for (int i = 0; i < 3; ++i)
-        frontDiffuse.c[i] = Saturate(context->settings.ambientColour[i] + b);
+        frontDiffuse.c[i] = SaturateInt32(context->settings.ambientColour[i] + b);
     if (props->specular == 0.0)
         return;
-    const int32_t e = Saturate(Scaled(1, TableCosFalloff(c, props->specular) * level * props->specularBrightness));
+    const int32_t e = SaturateInt32(Scaled(1, TableCosFalloff(c, props->specular) * level * props->specularBrightness));
     for (int i = 0; i < 3; ++i)
         frontSpecular.c[i] = e;
 }

@@ -6,6 +6,7 @@
 // only where neighbouring groups differ. The depth and extra values of the
 // pixel come from its first sample only.
 #include "ren/trace/pixel_sampler.h"
+#include "core/saturate.h"
 
 #include "core/vector_ops.h"
 #include "ren/setup/coverage_mask.h"
@@ -38,12 +39,6 @@ bool CellMayHit(const RenderContext *context)
         return true;
     const GroupNode *root = context->groupRoot;
     return root && root->map && (static_cast<const uint8_t *>(root->map)[context->cellByte] & context->cellBit);
-}
-
-uint32_t Saturate(uint64_t v)
-{
-    return v > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
-                                                     : static_cast<uint32_t>(v);
 }
 
 PixelColour LowBytes(const ColourSum &sum)
@@ -122,7 +117,7 @@ bool TraceAlongRay(RenderContext *context, ColourSum &out)
     }
     context->ray.direction = direction;
     for (int i = 0; i < 4; ++i)
-        out.c[i] = Saturate(sum[i] / 255);
+        out.c[i] = SaturateUint32(sum[i] / 255);
     if (depth)
         pixel.depth = depthSum * 0.00392156862745098;
     if (extra) {
@@ -158,7 +153,7 @@ void RefineGroup(RenderContext *context, ColourSum &group, int base, int traced,
             sum[ch] += s.c[ch];
     }
     for (int ch = 0; ch < 4; ++ch)
-        group.c[ch] = Saturate(sum[ch] / 4);
+        group.c[ch] = SaturateUint32(sum[ch] / 4);
 }
 
 }  // namespace
@@ -248,7 +243,7 @@ void TracePixelJitteredPersp(RenderContext *context, const V3 &ray, PixelColour 
 
     ColourSum mean{};
     for (int ch = 0; ch < 3; ++ch)
-        mean.c[ch] = Saturate(total[ch] / static_cast<uint64_t>(groups));
+        mean.c[ch] = SaturateUint32(total[ch] / static_cast<uint64_t>(groups));
     ClampPixelColor(context, mean);
     out = LowBytes(mean);
     out.c[3] = static_cast<uint8_t>(total[3] / static_cast<uint64_t>(groups));

@@ -11,6 +11,7 @@
 // saved before the blend and put back once the filter has taken what it
 // needs.
 #include "ren/trace/shadow_tests.h"
+#include "core/saturate.h"
 
 #include "model/material_instance.h"
 #include "ren/setup/light_record.h"
@@ -41,8 +42,6 @@ struct SavedInstance {
     uint8_t *objectColour;
 };
 
-uint32_t Saturate(uint64_t v) { return v > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(v); }
-
 // Blends the occluder's layers and filters the current light colour by
 // the result: 0 blocked, 1 passed.
 int FilterLight(RenderContext *context, RenderRecord *record)
@@ -62,11 +61,11 @@ int FilterLight(RenderContext *context, RenderRecord *record)
     if (T != 0) {
         const uint64_t k = static_cast<uint64_t>(std::trunc((std::fabs(context->shadingCosine) + 0.5) * T));
         for (int c = 0; c < 3; ++c)
-            f[c] = Saturate((colours.colour[2][c] * uint64_t{context->lightColour[c]} * k) >> 16);
+            f[c] = SaturateUint32((colours.colour[2][c] * uint64_t{context->lightColour[c]} * k) >> 16);
     }
     for (int c = 0; c < 3; ++c)
         context->lightColour[c] =
-            F != 0 ? Saturate(((255 - F) * uint64_t{f[c]} + F * uint64_t{context->lightColour[c]}) / 255) : f[c];
+            F != 0 ? SaturateUint32(((255 - F) * uint64_t{f[c]} + F * uint64_t{context->lightColour[c]}) / 255) : f[c];
     return 1;
 }
 
