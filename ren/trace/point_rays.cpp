@@ -239,24 +239,15 @@ int IntersectTrisetRecord(RenderContext *context, RenderRecord *r)
         return 0;  // the ray's line misses the bounding sphere
     if (!context->rayFrameValid)
         SetupRayFrame(context);
-    const V3 &rx = context->rayFrameX, &ry = context->rayFrameY;
     const auto *triangles = static_cast<const Triangle *>(record->triangles);
     const int count = record->sideFlag;
     bool found = false;
     for (int i = 0; i < count; ++i) {
-        V3 relative[3], corner[3];
-        bool inReach = false;
-        for (int k = 0; k < 3; ++k) {
-            relative[k] = Sub(record->points[triangles[i].v[k]], O);
-            corner[k].z = Dot(relative[k], D);
-            inReach = inReach || corner[k].z < context->bestHit->distance;
-        }
-        if (!inReach)
+        const auto &v = triangles[i].v;
+        V3 corner[3];
+        if (!ProjectTriangleCorners(context, O, D, record->points[v[0]], record->points[v[1]], record->points[v[2]],
+                                    context->bestHit->distance, corner))
             continue;
-        for (int k = 0; k < 3; ++k) {
-            corner[k].x = Dot(relative[k], rx);
-            corner[k].y = Dot(relative[k], ry);
-        }
         double a = 0.0, b = 0.0;
         if (!IntersectProjectedTriangle(context, corner[0], corner[1], corner[2], &a, &b))
             continue;

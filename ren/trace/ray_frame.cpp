@@ -130,3 +130,24 @@ int IntersectTrisetItem(RenderContext *context, RenderItem *item)
     context->scratchHit = won;
     return 1;
 }
+
+bool ProjectTriangleCorners(const RenderContext *context, const V3 &O, const V3 &D, const V3 &a, const V3 &b,
+                            const V3 &c, double reach, V3 corner[3])
+{
+    const V3 *points[3] = {&a, &b, &c};
+    V3 relative[3];
+    bool inReach = false;
+    for (int k = 0; k < 3; ++k) {
+        relative[k] = {points[k]->x - O.x, points[k]->y - O.y, points[k]->z - O.z};
+        corner[k].z = relative[k].x * D.x + relative[k].y * D.y + relative[k].z * D.z;
+        inReach = inReach || corner[k].z < reach;
+    }
+    if (!inReach)
+        return false;
+    const V3 &rx = context->rayFrameX, &ry = context->rayFrameY;
+    for (int k = 0; k < 3; ++k) {
+        corner[k].x = relative[k].x * rx.x + relative[k].y * rx.y + relative[k].z * rx.z;
+        corner[k].y = relative[k].x * ry.x + relative[k].y * ry.y + relative[k].z * ry.z;
+    }
+    return true;
+}

@@ -17,6 +17,12 @@ void SetupRayFrame(RenderContext *context);
 int IntersectProjectedTriangle(RenderContext *context, const V3 &t0, const V3 &t1, const V3 &t2, double *a,
                                double *b);
 
+// The corners a, b, c of a triangle, seen from O, in the ray frame of the
+// direction D (z along the ray); false when every corner lies at or
+// beyond `reach` along the ray, so the triangle cannot hold a nearer hit.
+bool ProjectTriangleCorners(const RenderContext *context, const V3 &O, const V3 &D, const V3 &a, const V3 &b,
+                            const V3 &c, double reach, V3 corner[3]);
+
 struct RenderItem;
 
 // Triangle sets (kinds 218, 219): the nearest accepted triangle of the

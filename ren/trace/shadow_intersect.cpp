@@ -133,24 +133,15 @@ int ShadowTrisetHit(RenderContext *context, RenderRecord *r)
     if (!context->rayFrameValid)
         SetupRayFrame(context);
     const V3 &S = context->activeLight->samplePosition, &D = context->ray.direction;
-    const V3 &rx = context->rayFrameX, &ry = context->rayFrameY;
     const double L = context->lightDistance;
     const auto *triangles = static_cast<const Triangle *>(record->triangles);
     const int count = record->sideFlag;
     for (int i = 0; i < count; ++i) {
-        V3 relative[3], corner[3];
-        bool inReach = false;
-        for (int k = 0; k < 3; ++k) {
-            relative[k] = Sub(record->points[triangles[i].v[k]], S);
-            corner[k].z = Dot(relative[k], D);
-            inReach = inReach || corner[k].z < L;
-        }
-        if (!inReach)
+        const auto &v = triangles[i].v;
+        V3 corner[3];
+        if (!ProjectTriangleCorners(context, S, D, record->points[v[0]], record->points[v[1]], record->points[v[2]], L,
+                                    corner))
             continue;  // wholly beyond the lit point
-        for (int k = 0; k < 3; ++k) {
-            corner[k].x = Dot(relative[k], rx);
-            corner[k].y = Dot(relative[k], ry);
-        }
         double a = 0.0, b = 0.0;
         if (!IntersectProjectedTriangle(context, corner[0], corner[1], corner[2], &a, &b))
             continue;
