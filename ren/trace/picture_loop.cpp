@@ -39,6 +39,16 @@ void SetGridCell(RenderContext *context, int column)
     context->cellBit = static_cast<uint8_t>(1u << (g & 7));
 }
 
+// The next column of a traced row: its grid cell, the ray and the screen x
+// one step to the right.
+void StepToColumn(RenderContext *context, int c, V3 &ray)
+{
+    context->pixelX = c;
+    SetGridCell(context, c);
+    VecAddTo(&ray, &context->rightStep);
+    context->screenX += context->dx;
+}
+
 // Hands the row buffer to the head of the output chain as the current row;
 // false when the row was refused.
 bool SendRow(RenderContext *context)
@@ -96,10 +106,7 @@ int SeedPass(RenderContext *context, V3 ray)
     for (int c = first; c <= last; ++c) {
         if (RenderSetupAborted(context))
             return RENDER_ABORTED;
-        context->pixelX = c;
-        SetGridCell(context, c);
-        VecAddTo(&ray, &context->rightStep);
-        context->screenX += context->dx;
+        StepToColumn(context, c, ray);
         context->pixelSampler(context, ray, sample);
         SetUpperSample(context, c, sample);
         const PixelColour left = UpperSample(context, c - 1);
@@ -326,10 +333,7 @@ int TraceShadedRows(RenderContext *context, const V3 &startRay)
         for (int c = firstColumn; c <= lastColumn; ++c) {
             if (RenderSetupAborted(context))
                 return RENDER_ABORTED;
-            context->pixelX = c;
-            SetGridCell(context, c);
-            VecAddTo(&ray, &context->rightStep);
-            context->screenX += context->dx;
+            StepToColumn(context, c, ray);
             context->sampleCount = 0;
             PixelColour p;
             context->pixelSampler(context, ray, p);
