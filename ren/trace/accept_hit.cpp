@@ -136,8 +136,13 @@ inline int AcceptShaded(RenderContext *context, RenderRecord *record, const V3 &
         return 0;
     if (!record->csgGroup)
         return 1;
-    record->owner = FindContainingNodeMasked(context, record->csgGroup, point);
-    return record->owner != nullptr;
+    // Only an accepted candidate names the owner: a rejected one must not
+    // take it from the best hit found so far on the same record.
+    RenderNode *owner = FindContainingNodeMasked(context, record->csgGroup, point);
+    if (!owner)
+        return 0;
+    record->owner = owner;
+    return 1;
 }
 
 // Perspective: the eye is the origin, the hit lies t along the ray.

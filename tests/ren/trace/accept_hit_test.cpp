@@ -313,7 +313,8 @@ TEST_F(Acceptance, ShadedHitsTakeTheContainingCsgMemberAsOwner)
         RenderNode *owner;
     } cases[] = {
         {"inside the right ball", {3, 0, 0.5}, 1, right},
-        {"between the balls", {1.5, 0, 0}, 0, nullptr},
+        // a rejected candidate leaves the owner of the last accepted one
+        {"between the balls", {1.5, 0, 0}, 0, right},
         {"inside the left ball", {0, 0.5, 0}, 1, left},
         {"inside a ball but clipped away", {0, 0, -0.75}, 0, left},  // the owner stays as it was
     };

@@ -88,7 +88,7 @@ TEST_F(SceneAcceptance, IntersectionRecordsCountOnlyOnTheSharedLens)
     EXPECT_NE(AcceptAt(b, {-0.5, 0, 10}), 0) << "the second ball's surface inside the first";
     EXPECT_EQ(b->owner, first) << "shaded as the member that contains the hit";
     EXPECT_EQ(AcceptAt(b, {1.5, 0, 10}), 0) << "the second ball's surface outside the first";
-    EXPECT_EQ(b->owner, nullptr);
+    EXPECT_EQ(b->owner, first) << "a rejected candidate keeps the owner of the accepted one";
 }
 
 TEST_F(SceneAcceptance, InsideContextsAnswerForTheirSolids)
