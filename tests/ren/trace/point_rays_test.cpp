@@ -40,19 +40,8 @@ struct Triset {
     }
 };
 
-class PointRays : public ::testing::Test {
+class PointRays : public TraceRays {
 protected:
-    void SetUp() override
-    {
-        context = std::make_unique<RenderContext>();
-        context->settings.memoryBudget = 1000000;
-        context->settings.renderMode = RENDER_LIGHTS_SHADOWS;
-        ResetRenderPools(context.get());
-        context->scratchHit = &context->hits[0];
-        context->bestHit = &context->hits[1];
-    }
-    void TearDown() override { FreeRenderPools(context.get()); }
-
     // The records as the unbounded list, in order.
     void Use(std::initializer_list<RenderRecord *> records)
     {
@@ -73,7 +62,6 @@ protected:
     }
     const HitRecord &Best() const { return *context->bestHit; }
 
-    std::unique_ptr<RenderContext> context;
     V3 origin_{};
 };
 

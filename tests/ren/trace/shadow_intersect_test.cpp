@@ -31,19 +31,13 @@ struct ItemBlock {
 };
 uint32_t gSectorMap[8];
 
-class ShadowRays : public ::testing::Test {
+class ShadowRays : public TraceRays {
 protected:
     void SetUp() override
     {
-        context = std::make_unique<RenderContext>();
-        context->settings.memoryBudget = 1000000;
-        context->settings.renderMode = RENDER_LIGHTS_SHADOWS;
-        ResetRenderPools(context.get());
-        context->scratchHit = &context->hits[0];
-        context->bestHit = &context->hits[1];
+        TraceRays::SetUp();
         context->activeLight = &light;
     }
-    void TearDown() override { FreeRenderPools(context.get()); }
 
     // The shadow ray from the sample to the point, as the shadow test sets
     // it: unit direction, the distance shortened by 0.99999.
@@ -89,7 +83,6 @@ protected:
         return byRecord;
     }
 
-    std::unique_ptr<RenderContext> context;
     LightRecord light{};
 };
 

@@ -1,13 +1,37 @@
-// Shared pieces of the trace tests: small vector sums, hand-filled render
-// records of each surface kind, the implicit function of each quadric kind,
-// and the brute-force root search the ray tests compare against.
+// Shared pieces of the trace tests: a render context for rays against
+// hand-filled records, small vector sums, hand-filled render records of each
+// surface kind, the implicit function of each quadric kind, and the
+// brute-force root search the ray tests compare against.
 #ifndef VORN_TESTS_REN_TRACE_TRACE_FIXTURE_H
 #define VORN_TESTS_REN_TRACE_TRACE_FIXTURE_H
 
+#include "ren/setup/render_context.h"
+#include "ren/setup/render_memory.h"
 #include "ren/setup/render_record.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+
+// A context in the lights-and-shadows mode with fresh pools and its two hit
+// records in place; the pools go back at the end.
+class TraceRays : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        context = std::make_unique<RenderContext>();
+        context->settings.memoryBudget = 1000000;
+        context->settings.renderMode = RENDER_LIGHTS_SHADOWS;
+        ResetRenderPools(context.get());
+        context->scratchHit = &context->hits[0];
+        context->bestHit = &context->hits[1];
+    }
+    void TearDown() override { FreeRenderPools(context.get()); }
+
+    std::unique_ptr<RenderContext> context;
+};
 
 double Dot(const V3 &a, const V3 &b);
 V3 Sub(const V3 &a, const V3 &b);
