@@ -144,11 +144,7 @@ TEST_F(PointRays, EveryQuadricKindMatchesABruteForceSearch)
     TriaxialRecord ell = MakeEllipsoid({0.2, 0.1, 1}, 2, 1, 1.5);
     TriaxialRecord ghyp = MakeTiltedHyperboloid({0.2, 0.1, 1});
 
-    const struct {
-        const char *what;
-        RenderRecord *record;
-        Surface f;
-    } kinds[] = {
+    const SurfaceCase kinds[] = {
         {"elliptic cylinder", &ec, EllipticCylinderSurface(ec)},
         {"cylinder", &cyl, CylinderSurface(cyl)},
         {"cone", &cone, ConeSurface(cone)},

@@ -90,17 +90,8 @@ TEST_F(ShadowRays, CasterBetweenLightAndPointBlocksOneBehindTheLightDoesNot)
 {
     // Each caster lies around (0, 0, 5); the light sits on the z axis.
     SphereRecord sphere = MakeSphere({0, 0, 5}, 1);
-    PlaneRecord plane{};
-    plane.kind = RK_PLANE;
-    plane.normal = Unit({0, 0.3, 1});
-    plane.centre = {0, 0, 5};
-    plane.distance = Dot(plane.normal, plane.centre);
-    CylinderRecord cylinder{};
-    cylinder.kind = RK_CYLINDER;
-    cylinder.centre = {0, 0, 5};
-    cylinder.axis = {1, 0, 0};
-    cylinder.inverseRadius = 1.0;
-    cylinder.radiusSq = 1.0;
+    PlaneRecord plane = MakePlane({0, 0.3, 1}, {0, 0, 5});
+    CylinderRecord cylinder = MakeCylinder({0, 0, 5}, {1, 0, 0}, 1);
     ConeRecord cone{};  // apex at (-0.5, 0, 5), 45 degrees around x
     cone.kind = RK_CONE;
     cone.centre = {-0.5, 0, 5};
@@ -289,11 +280,7 @@ TEST_F(ShadowRays, EveryQuadricKindAgreesWithABruteForceSearch)
     AxialQuadricRecord sph = MakeAxialQuadric(RK_SPHEROID, {0.3, 0, 1}, {0, 0.2, 1}, 3, 1, 4);
     TriaxialRecord ghyp = MakeTiltedHyperboloid({0.2, 0.1, 1});
 
-    const struct {
-        const char *what;
-        RenderRecord *record;
-        Surface f;
-    } kinds[] = {
+    const SurfaceCase kinds[] = {
         {"elliptic cylinder", &ec, EllipticCylinderSurface(ec)},
         {"cone", &cone, ConeSurface(cone)},
         {"elliptic cone", &econe, EllipticConeSurface(econe)},

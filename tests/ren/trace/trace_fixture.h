@@ -65,6 +65,13 @@ Surface AxialSurface(const AxialQuadricRecord &r, double sign);
 // vSign -1 for the general hyperboloid, +1 for the ellipsoid.
 Surface TriaxialSurface(const TriaxialRecord &r, double vSign);
 
+// One row of a table of surfaces: the record and its implicit function.
+struct SurfaceCase {
+    const char *what;
+    RenderRecord *record;
+    Surface f;
+};
+
 // The first t in (0, limit] where f changes sign along o + t d, or -1.
 double FirstCrossing(const Surface &f, const V3 &o, const V3 &d, double limit);
 
