@@ -69,7 +69,7 @@ protected:
     }
     ObjectNode *Sphere(ObjectNode *parent, V3 c, double r, uint32_t flags = 0)
     {
-        EllipsoidDsc d{c, {r, 0, 0}, {0, r, 0}, {0, 0, r}, 0, 0};
+        EllipsoidDsc d = BallDsc(c, r);
         return Prim(parent, ObjectType::Ellipsoid, &d, flags);
     }
     ObjectNode *Cube(ObjectNode *parent, V3 corner, double size, uint32_t flags = 0)
