@@ -28,16 +28,7 @@ namespace {
 struct Triset {
     V3 points[4] = {{0, 0, 5}, {2, 0, 5}, {0, 2, 5}, {2, 2, 5}};
     Triangle triangles[2] = {{{0, 1, 2}, 0, 0, 0, 0, 0}, {{1, 3, 2}, 0, 0, 0, 0, 0}};
-    TriangleBatchRecord record{};
-    Triset()
-    {
-        record.kind = RK_TRIANGLE_BATCH;
-        record.centre = {1, 1, 5};
-        record.boundRadius = 2.0;  // (sqrt 2)^2
-        record.points = points;
-        record.triangles = triangles;
-        record.sideFlag = 2;
-    }
+    TriangleBatchRecord record = MakeTriset({1, 1, 5}, 2.0, points, triangles, 2);  // bound (sqrt 2)^2
 };
 
 class PointRays : public TraceRays {
@@ -229,13 +220,7 @@ TEST_F(PointRays, AFacetOfTheTrisetLeftIsNotMetAtCloseRange)
     // A fold: the second triangle stands up from the first one's edge x = 2.
     V3 points[5] = {{0, 0, 5}, {2, 0, 5}, {0, 2, 5}, {2, 2, 5}, {2, 0, 8}};
     Triangle triangles[2] = {{{0, 1, 2}, 0, 0, 0, 0, 0}, {{1, 3, 4}, 0, 0, 0, 0, 0}};
-    TriangleBatchRecord record{};
-    record.kind = RK_TRIANGLE_BATCH;
-    record.centre = {1, 1, 6};
-    record.boundRadius = 9;
-    record.points = points;
-    record.triangles = triangles;
-    record.sideFlag = 2;
+    TriangleBatchRecord record = MakeTriset({1, 1, 6}, 9, points, triangles, 2);
     Use({&record});
     // From a point of the first triangle toward the standing one: met at 1.5.
     ASSERT_EQ(Shoot({0.5, 0.5, 5}, {1, 0, 0.001}, &record), &record);

@@ -104,13 +104,7 @@ TEST_F(ShadowRays, CasterBetweenLightAndPointBlocksOneBehindTheLightDoesNot)
     ellipsoid.s[3] = 4, ellipsoid.s[4] = 9, ellipsoid.s[2] = 36, ellipsoid.constant = 36;
     V3 points[3] = {{-1, -1, 5}, {2, -1, 5}, {-1, 2, 5}};
     Triangle triangle[1] = {{{0, 1, 2}, 0, 0, 0, 0, 0}};
-    TriangleBatchRecord triset{};
-    triset.kind = RK_TRIANGLE_BATCH;
-    triset.centre = {0, 0, 5};
-    triset.boundRadius = 5;  // squared
-    triset.points = points;
-    triset.triangles = triangle;
-    triset.sideFlag = 1;
+    TriangleBatchRecord triset = MakeTriset({0, 0, 5}, 5, points, triangle, 1);
 
     const struct {
         const char *what;
@@ -203,13 +197,7 @@ TEST_F(ShadowRays, FarItemsOutsideTheirBoundingConePassAtOnce)
     // a look at its triangles; the record path misses the bound as well.
     V3 points[3] = {{10, 10, 5}, {12, 10, 5}, {10, 12, 5}};
     Triangle triangle[1] = {{{0, 1, 2}, 0, 0, 0, 0, 0}};
-    TriangleBatchRecord triset{};
-    triset.kind = RK_TRIANGLE_BATCH;
-    triset.centre = {11, 11, 5};
-    triset.boundRadius = 2;
-    triset.points = points;
-    triset.triangles = triangle;
-    triset.sideFlag = 1;
+    TriangleBatchRecord triset = MakeTriset({11, 11, 5}, 2, points, triangle, 1);
     Aim({10.5, 10.5, 12}, {10.5, 10.5, -3});
     EXPECT_EQ(Lit(&triset, std::sqrt(2.0), "through the triangle"), 0);
     Aim({0, 0, 12}, {0, 0, -3});

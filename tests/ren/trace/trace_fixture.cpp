@@ -44,6 +44,18 @@ CylinderRecord MakeCylinder(V3 centre, V3 axis, double r)
     return c;
 }
 
+TriangleBatchRecord MakeTriset(V3 centre, double boundSq, V3 *points, Triangle *triangles, uint8_t count)
+{
+    TriangleBatchRecord t{};
+    t.kind = RK_TRIANGLE_BATCH;
+    t.centre = centre;
+    t.boundRadius = boundSq;
+    t.points = points;
+    t.triangles = triangles;
+    t.sideFlag = count;  // a batch keeps its triangle count here
+    return t;
+}
+
 ConeRecord MakeCone(V3 apex, V3 axis)
 {
     ConeRecord k{};

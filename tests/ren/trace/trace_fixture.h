@@ -5,6 +5,7 @@
 #ifndef VORN_TESTS_REN_TRACE_TRACE_FIXTURE_H
 #define VORN_TESTS_REN_TRACE_TRACE_FIXTURE_H
 
+#include "model/description.h"
 #include "ren/setup/render_context.h"
 #include "ren/setup/render_memory.h"
 #include "ren/setup/render_record.h"
@@ -40,6 +41,9 @@ V3 Unit(V3 v);
 SphereRecord MakeSphere(V3 centre, double r);
 PlaneRecord MakePlane(V3 normal, V3 point);
 CylinderRecord MakeCylinder(V3 centre, V3 axis, double r);
+// A batch of count triangles over the points, with a bounding sphere of
+// squared radius boundSq around the centre.
+TriangleBatchRecord MakeTriset(V3 centre, double boundSq, V3 *points, Triangle *triangles, uint8_t count);
 // Half-opening angle of 45 degrees: k = 1 / cos^2 = 2.
 ConeRecord MakeCone(V3 apex, V3 axis);
 // Semi-axes a, b, c along x, y, z.
