@@ -12,6 +12,7 @@
 #include "ren/setup/render_node.h"
 #include "ren/setup/render_record.h"
 #include "ren/trace/shadow_tests.h"
+#include "trace_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +26,6 @@ struct Ball {
     V3 centre;
     double radius;
 };
-
-double Dot(const V3 &a, const V3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 Sub(const V3 &a, const V3 &b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
 // Whether the open segment from the light to the point meets a ball.
 bool SegmentMeetsBall(const V3 &from, const V3 &to, const Ball &b)
