@@ -3,6 +3,7 @@
 #define VORN_TESTS_MODEL_SCENE_BUILDER_H
 
 #include "core/tag_list.h"
+#include "model/description.h"
 #include "model/object_tags.h"
 #include "model/object_tree.h"
 #include "stand/engine_globals.h"
@@ -29,6 +30,9 @@ inline PrimRecord *GivePrim(ObjectNode *node)
     node->prim = static_cast<PrimRecord *>(AllocMem(sizeof(PrimRecord), VN_MEM_CLEAR));
     return node->prim;
 }
+
+// The description of a ball: an ellipsoid with three equal axes along x, y, z.
+inline EllipsoidDsc BallDsc(V3 centre, double r) { return EllipsoidDsc{centre, {r, 0, 0}, {0, r, 0}, {0, 0, r}, 0, 0}; }
 
 inline void SetText(ObjectNode *node, uint32_t id, const char *text)
 {

@@ -6,6 +6,7 @@
 // outline of the cube primitive, a CSG difference cuts a hole, a faded
 // ball lets what lies behind it through, and PLAY runs once per frame and
 // writes one numbered picture for each.
+#include "tests/support/pixel_neighbours.h"
 #include "tests/support/run_program.h"
 
 #include <gtest/gtest.h>
@@ -178,13 +179,8 @@ TEST_F(RenderedScenes, AntiAliasingChangesOnlyPixelsAtTheRim)
             if (plain.at(x, y) == smooth.at(x, y))
                 continue;
             ++changed;
-            bool nearEdge = false;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int xx = x + dx, yy = y + dy;
-                    if (xx >= 0 && xx < kWidth && yy >= 0 && yy < kHeight && !(plain.at(xx, yy) == plain.at(x, y)))
-                        nearEdge = true;
-                }
+            const bool nearEdge = NextToAnEdge(kWidth, kHeight, x, y,
+                                               [&](int xx, int yy) { return !(plain.at(xx, yy) == plain.at(x, y)); });
             EXPECT_TRUE(nearEdge) << "pixel " << x << "," << y << " changed away from every edge";
         }
     EXPECT_GT(changed, 10);

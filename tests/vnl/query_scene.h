@@ -62,7 +62,7 @@ protected:
     }
     ObjectNode *Ball(ObjectNode *parent, V3 c, double r, uint32_t flags = 0)
     {
-        EllipsoidDsc d{c, {r, 0, 0}, {0, r, 0}, {0, 0, r}, 0, 0};
+        EllipsoidDsc d = BallDsc(c, r);
         return Shape(parent, ObjectType::Ellipsoid, &d, flags);
     }
     static std::string Address(const ObjectNode *n) { return " " + std::to_string(reinterpret_cast<intptr_t>(n)) + " "; }

@@ -14,19 +14,6 @@ namespace {
 
 class Clips : public RenderScene {
 protected:
-    std::vector<RenderRecord *> Walk()
-    {
-        EXPECT_EQ(Build(), RENDER_DONE);
-        RenderRecord *first = nullptr, *last = nullptr;
-        EXPECT_EQ(BuildClipLists(ctx(), ctx()->tree, &first, &last, 0), BUILD_DONE);
-        std::vector<RenderRecord *> out;
-        for (RenderRecord *r = first; r; r = r->next)
-            out.push_back(r);
-        if (!out.empty()) {
-            EXPECT_EQ(out.back(), last);
-        }
-        return out;
-    }
     static int Tests(const RenderRecord *r)
     {
         int n = 0;
@@ -51,7 +38,7 @@ TEST_F(Clips, IntersectionInShadedAndPreviewModes)
         ObjectNode *both = Level(root_, 1);
         Sphere(both, {0, 0, 10}, 1);
         Sphere(both, {0.5, 0, 10}, 1);
-        const auto records = Walk();
+        const auto records = ClipListRecords();
         ASSERT_EQ(records.size(), 2u);
         RenderNode *A = ctx()->tree->members, *B = A->next;
         EXPECT_EQ(records[0]->owner, A);
@@ -78,7 +65,7 @@ TEST_F(Clips, FirstMemberWithoutInsideStopsTheLevel)
     Sphere(both, {0, 0, 10}, 1, OF_NO_INSIDE);
     Sphere(both, {0.5, 0, 10}, 1);
     Sphere(both, {-0.5, 0, 10}, 1);
-    const auto records = Walk();
+    const auto records = ClipListRecords();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0]->memberFlag, BUILD_SURFACE_ONLY);
     RenderNode *A = ctx()->tree->members;
@@ -94,7 +81,7 @@ TEST_F(Clips, InvertedUnionInsideAnIntersectionClipsByComplements)
     Sphere(holes, {0, 0, 10}, 1);
     Sphere(holes, {1, 0, 10}, 1);
     Sphere(holes, {2, 0, 10}, 1);
-    const auto records = Walk();
+    const auto records = ClipListRecords();
     ASSERT_EQ(records.size(), 4u);
     RenderNode *level = ctx()->tree;
     RenderNode *union_ = level->members->next;
@@ -117,7 +104,7 @@ TEST_F(Clips, FadedObjectsGiveNoRecords)
     ObjectNode *s = Sphere(root_, {0, 0, 10}, 1);
     TagSet(&s->tags, TagId("IFAD"), 255);
     Sphere(root_, {2, 0, 10}, 1);
-    const auto records = Walk();
+    const auto records = ClipListRecords();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0]->centre.x, 2.0);
 }
@@ -130,7 +117,7 @@ TEST_F(Clips, MotionBlurredUnionNumbersItsMembers)
         ObjectNode *blur = Level(root_, 2, OF_MOTION_BLUR);
         for (int i = 0; i < 3; ++i)
             Sphere(blur, {i * 2.0, 0, 10}, 0.5);
-        const auto records = Walk();
+        const auto records = ClipListRecords();
         ASSERT_EQ(records.size(), 3u);
         for (int i = 0; i < 3; ++i)
         {

@@ -2,6 +2,7 @@
 // spheres, the default light, the sector count the budget buys (rounding,
 // cap, mesh reserve, products too large for 32 bits) with the fall-back to
 // caster spheres, and records without a bound kept on the near list.
+#include "light_scene_records.h"
 #include "render_scene_fixture.h"
 
 #include "model/render_settings.h"
@@ -28,26 +29,11 @@ protected:
         ctx()->settings.renderMode = RENDER_LIGHTS_SHADOWS;
         tail_ = &ctx()->boundedRecords;
     }
-    SphereRecord *AddSphere(V3 c, double r)
-    {
-        auto *s = NewRecord<SphereRecord>(ctx(), nullptr, 0);
-        s->kind = RK_SPHERE;
-        s->centre = c;
-        s->boundRadius = r;
-        s->inverseRadius = 1.0 / r;
-        s->boundKind = BOUND_SPHERE;
-        *tail_ = s;
-        tail_ = &s->next;
-        return s;
-    }
+    SphereRecord *AddSphere(V3 c, double r) { return AppendBoundedSphere(ctx(), tail_, c, r); }
     LightRecord *AddLight(V3 at)
     {
-        auto *l = PoolNew<LightRecord>(ctx(), &ctx()->mainPool);
-        l->position = l->samplePosition = at;
-        l->sampleCount = 1;
+        LightRecord *l = AddOneSampleLight(ctx(), at);
         l->shadow = SHADOW_TESTED;
-        l->next = ctx()->lights;
-        ctx()->lights = l;
         return l;
     }
     // Leaves room in the main pool's block so that the small records of a

@@ -92,7 +92,7 @@ protected:
         ObjectNode *n = AddNode(scene_, TypeId(ObjectType::Ellipsoid), "ball");
         PrimRecord *p = GivePrim(n);
         p->r = 200, p->g = 100, p->b = 50;
-        EllipsoidDsc d{c, {r, 0, 0}, {0, r, 0}, {0, 0, r}, 0, 0};
+        EllipsoidDsc d = BallDsc(c, r);
         EXPECT_EQ(CreateDescription(n, &d), 1);
         return n;
     }

@@ -29,7 +29,7 @@ protected:
     {
         ObjectNode *n = AddNode(root_, TypeId(ObjectType::Ellipsoid), "ball");
         GivePrim(n);
-        EllipsoidDsc d{c, {r, 0, 0}, {0, r, 0}, {0, 0, r}, 0, 0};
+        EllipsoidDsc d = BallDsc(c, r);
         EXPECT_EQ(CreateDescription(n, &d), 1);
         return n;
     }

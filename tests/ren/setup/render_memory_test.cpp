@@ -1,5 +1,7 @@
 // Render memory: the budget every block is charged to, arena rounding, the
 // block of its own for large requests, and release of a whole arena.
+#include "pool_context_fixture.h"
+
 #include "ren/setup/render_context.h"
 #include "ren/setup/render_memory.h"
 
@@ -11,28 +13,9 @@
 
 namespace {
 
-class RenderMemory : public ::testing::Test {
+class RenderMemory : public PoolContext {
 protected:
-    void SetUp() override
-    {
-        VnMemUsage(&blocks_, nullptr, &mismatches_);
-        context_ = std::make_unique<RenderContext>();
-        context_->settings.memoryBudget = 1000000;
-        PoolReset(&context_->mainPool);
-    }
-    void TearDown() override
-    {
-        PoolFreeAll(ctx(), &context_->mainPool);
-        size_t blocks, mismatches;
-        VnMemUsage(&blocks, nullptr, &mismatches);
-        EXPECT_EQ(blocks, blocks_);
-        EXPECT_EQ(mismatches, mismatches_);
-    }
-    RenderContext *ctx() { return context_.get(); }
     int32_t budget() const { return context_->settings.memoryBudget; }
-
-    std::unique_ptr<RenderContext> context_;
-    size_t blocks_ = 0, mismatches_ = 0;
 };
 
 TEST_F(RenderMemory, BudgetAllowsExactlyWhatIsLeft)

@@ -7,12 +7,15 @@
 #include "../../model/engine_fixture.h"
 #include "../../model/scene_builder.h"
 #include "model/description.h"
+#include "ren/setup/clip_lists.h"
 #include "ren/setup/render_context.h"
 #include "ren/setup/render_node.h"
+#include "ren/setup/render_record.h"
 #include "ren/setup/render_tree.h"
 #include "ren/setup/screen_outline.h"
 
 #include <memory>
+#include <vector>
 
 class RenderScene : public EngineFixture {
 protected:
@@ -66,7 +69,7 @@ protected:
     }
     ObjectNode *Sphere(ObjectNode *parent, V3 c, double r, uint32_t flags = 0)
     {
-        EllipsoidDsc d{c, {r, 0, 0}, {0, r, 0}, {0, 0, r}, 0, 0};
+        EllipsoidDsc d = BallDsc(c, r);
         return Prim(parent, ObjectType::Ellipsoid, &d, flags);
     }
     ObjectNode *Cube(ObjectNode *parent, V3 corner, double size, uint32_t flags = 0)
@@ -88,6 +91,21 @@ protected:
     }
     // The render tree of the scene below the root.
     int Build() { return BuildRenderTree(ctx(), root_->child); }
+    // The records of the scene in clip-list order, after building its tree
+    // and clip lists.
+    std::vector<RenderRecord *> ClipListRecords()
+    {
+        EXPECT_EQ(Build(), RENDER_DONE);
+        RenderRecord *first = nullptr, *last = nullptr;
+        EXPECT_EQ(BuildClipLists(ctx(), ctx()->tree, &first, &last, 0), BUILD_DONE);
+        std::vector<RenderRecord *> out;
+        for (RenderRecord *r = first; r; r = r->next)
+            out.push_back(r);
+        if (!out.empty()) {
+            EXPECT_EQ(out.back(), last);
+        }
+        return out;
+    }
 
     std::unique_ptr<RenderContext> context_;
     ObjectNode *root_ = nullptr;

@@ -12,6 +12,7 @@
 #include "ren/trace/light_shading.h"
 #include "ren/trace/shade_callbacks.h"
 #include "ren/trace/shadow_tests.h"
+#include "trace_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,6 @@
 #include <memory>
 
 namespace {
-
-double Dot(const V3 &a, const V3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 class LightShading : public ::testing::Test {
 protected:

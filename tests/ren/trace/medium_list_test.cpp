@@ -6,6 +6,8 @@
 // Most solids here carry an inside test that holds nowhere, so a plain
 // solid never contains the point and an inverted one always does; balls
 // around the origin hold points near it.
+#include "../setup/pool_context_fixture.h"
+
 #include "model/material_instance.h"
 #include "platform/vorn/vorn.h"
 #include "ren/setup/inside_test.h"
@@ -24,28 +26,16 @@
 
 namespace {
 
-class MediumLists : public ::testing::Test {
+class MediumLists : public PoolContext {
 public:
     void SetUp() override
     {
-        VnMemUsage(&blocks_, nullptr, &mismatches_);
-        context_ = std::make_unique<RenderContext>();
-        context_->settings.memoryBudget = 1000000;
+        PoolContext::SetUp();
         context_->bestHit = &context_->hits[1];
         context_->scratchHit = &context_->hits[0];
-        PoolReset(&context_->mainPool);
         ASSERT_EQ(InitMediumCells(ctx()), 1);
         never_.kind = static_cast<uint8_t>(InsideTestKind::Never);
     }
-    void TearDown() override
-    {
-        PoolFreeAll(ctx(), &context_->mainPool);
-        size_t blocks, mismatches;
-        VnMemUsage(&blocks, nullptr, &mismatches);
-        EXPECT_EQ(blocks, blocks_);
-        EXPECT_EQ(mismatches, mismatches_);
-    }
-    RenderContext *ctx() { return context_.get(); }
 
     // A ball of the radius around the origin.
     RenderNode *Ball(double radius, bool inverted = false)
@@ -110,7 +100,6 @@ public:
         return head;
     }
 
-    std::unique_ptr<RenderContext> context_;
     struct BallData {
         double payload[4] = {0, 0, 0, 0};  // centre, squared radius
     };
@@ -118,7 +107,6 @@ public:
     std::deque<InsideTest> tests_;
     std::deque<BallData> balls_;
     InsideTest never_{};
-    size_t blocks_ = 0, mismatches_ = 0;
 };
 
 TEST_F(MediumLists, APictureHasAHundredCellsAndTheHundredAndFirstIsRefused)

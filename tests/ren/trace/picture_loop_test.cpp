@@ -16,6 +16,7 @@
 #include "ren/trace/pixel_sampler.h"
 
 #include "../../model/engine_fixture.h"
+#include "../../support/pixel_neighbours.h"
 #include "core/class_calls.h"
 #include "core/error.h"
 #include "model/message_id.h"
@@ -155,6 +156,20 @@ protected:
         BeginShadedFrame(c);
         c->pixelSampler = &FakeSampler;
         return TraceShadedRows(c, start);
+    }
+    // A w x 10 perspective context at the level with the fake sampler in
+    // the slot, its picture ink right of a vertical edge that lies the share
+    // at of a pixel left of the pixel ray A; the sample count starts at 0.
+    RenderContext *EdgeLeftOfA(int w, int level, const V3 &a, double at)
+    {
+        RenderContext *c = Make(w, 10, level);
+        V3 start;
+        SetupPerspectiveCamera(c, start);
+        c->pixelSampler = &FakeSampler;
+        const double edge = a.x - at / w;
+        g_picture = [edge](double x, double) { return x > edge ? kInk : kPaper; };
+        g_samples = 0;
+        return c;
     }
     // The traced picture as colours, row after row.
     std::vector<PixelColour> Picture(int w, int h)
@@ -319,13 +334,8 @@ TEST_F(PictureLoop, AntiAliasingChangesOnlyPixelsAtEdges)
                 if (Same(p, smooth[y * w + x]))
                     continue;
                 ++changed;
-                bool nearEdge = false;
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const int xx = x + dx, yy = y + dy;
-                        if (xx >= 0 && xx < w && yy >= 0 && yy < h && !Same(plain[yy * w + xx], p))
-                            nearEdge = true;
-                    }
+                const bool nearEdge =
+                    NextToAnEdge(w, h, x, y, [&](int xx, int yy) { return !Same(plain[yy * w + xx], p); });
                 EXPECT_TRUE(nearEdge) << "pixel " << x << "," << y << " changed away from any edge, n " << n;
             }
         EXPECT_GT(changed, 8) << "the disc's rim is smoothed, n " << n;
@@ -338,14 +348,9 @@ TEST_F(PictureLoop, AnEdgeSearchAtLevelOneTakesOneSampleAndGives64Or192)
     // span on A's side of the edge.
     const int w = 20;
     for (double at : {0.25, 0.75}) {
-        RenderContext *c = Make(w, 10, 1);
-        V3 start;
-        SetupPerspectiveCamera(c, start);
-        c->pixelSampler = &FakeSampler;
         const V3 a{0.1, 0.0, 1.0};
+        RenderContext *c = EdgeLeftOfA(w, 1, a, at);
         const double edge = a.x - at / w;
-        g_picture = [edge](double x, double) { return x > edge ? kInk : kPaper; };
-        g_samples = 0;
         const double screenX = c->screenX;
         const int share = EdgeSearchXPersp(c, 1, a, 0, kInk, kPaper);
         EXPECT_EQ(share, at < 0.5 ? 64 : 192);
@@ -366,14 +371,8 @@ TEST_F(PictureLoop, DeepEdgeSearchesStopAtTheEndOfTheHalvingTables)
     // takes seven samples and still finds the edge to within a step.
     const int w = 20;
     for (double at : {0.1, 0.3, 0.62, 0.9}) {
-        RenderContext *c = Make(w, 10, 8);
-        V3 start;
-        SetupPerspectiveCamera(c, start);
-        c->pixelSampler = &FakeSampler;
         const V3 a{0.1, 0.0, 1.0};
-        const double edge = a.x - at / w;
-        g_picture = [edge](double x, double) { return x > edge ? kInk : kPaper; };
-        g_samples = 0;
+        RenderContext *c = EdgeLeftOfA(w, 8, a, at);
         const int share = EdgeSearchXPersp(c, 1, a, 0, kInk, kPaper);
         EXPECT_EQ(g_samples, 7);
         EXPECT_GE(share, 1);

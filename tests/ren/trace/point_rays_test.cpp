@@ -12,6 +12,7 @@
 #include "ren/setup/render_node.h"
 #include "ren/setup/render_record.h"
 #include "ren/trace/point_rays.h"
+#include "trace_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,103 +24,15 @@
 
 namespace {
 
-double Dot(const V3 &a, const V3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 Sub(const V3 &a, const V3 &b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 Unit(V3 v)
-{
-    const double n = std::sqrt(Dot(v, v));
-    return {v.x / n, v.y / n, v.z / n};
-}
-
-SphereRecord MakeSphere(V3 centre, double r)
-{
-    SphereRecord s{};
-    s.kind = RK_SPHERE;
-    s.centre = centre;
-    s.inverseRadius = 1.0 / r;
-    s.boundRadius = r * r;  // squared, as the hierarchy leaves it
-    return s;
-}
-
-PlaneRecord MakePlane(V3 normal, V3 point)
-{
-    PlaneRecord p{};
-    p.kind = RK_PLANE;
-    p.normal = Unit(normal);
-    p.centre = point;
-    p.distance = Dot(p.normal, point);
-    return p;
-}
-
-CylinderRecord MakeCylinder(V3 centre, V3 axis, double r)
-{
-    CylinderRecord c{};
-    c.kind = RK_CYLINDER;
-    c.centre = centre;
-    c.axis = Unit(axis);
-    c.inverseRadius = 1.0 / r;
-    c.radiusSq = r * r;
-    return c;
-}
-
-// Half-opening angle of 45 degrees: k = 1 / cos^2 = 2.
-ConeRecord MakeCone(V3 apex, V3 axis)
-{
-    ConeRecord k{};
-    k.kind = RK_CONE;
-    k.centre = apex;
-    k.axis = Unit(axis);
-    k.k = 2.0;
-    k.tangent = 1.0;
-    return k;
-}
-
-// Semi-axes a, b, c along x, y, z: aU = b^2 c^2, aV = a^2 c^2, aW = a^2 b^2,
-// Kc = a^2 b^2 c^2.
-TriaxialRecord MakeEllipsoid(V3 centre, double a, double b, double c)
-{
-    TriaxialRecord e{};
-    e.kind = RK_ELLIPSOID;
-    e.centre = centre;
-    e.axes[0] = {1, 0, 0};
-    e.axes[1] = {0, 1, 0};
-    e.axes[2] = {0, 0, 1};
-    const double a2 = a * a, b2 = b * b, c2 = c * c;
-    e.s[3] = b2 * c2, e.s[4] = a2 * c2, e.s[2] = a2 * b2;
-    e.s[0] = e.s[3] - e.s[2], e.s[1] = e.s[4] - e.s[2];
-    e.constant = a2 * b2 * c2;
-    return e;
-}
-
 // Two triangles in the plane z = 5: (0,0) (2,0) (0,2) and (2,0) (2,2) (0,2).
 struct Triset {
     V3 points[4] = {{0, 0, 5}, {2, 0, 5}, {0, 2, 5}, {2, 2, 5}};
     Triangle triangles[2] = {{{0, 1, 2}, 0, 0, 0, 0, 0}, {{1, 3, 2}, 0, 0, 0, 0, 0}};
-    TriangleBatchRecord record{};
-    Triset()
-    {
-        record.kind = RK_TRIANGLE_BATCH;
-        record.centre = {1, 1, 5};
-        record.boundRadius = 2.0;  // (sqrt 2)^2
-        record.points = points;
-        record.triangles = triangles;
-        record.sideFlag = 2;
-    }
+    TriangleBatchRecord record = MakeTriset({1, 1, 5}, 2.0, points, triangles, 2);  // bound (sqrt 2)^2
 };
 
-class PointRays : public ::testing::Test {
+class PointRays : public TraceRays {
 protected:
-    void SetUp() override
-    {
-        context = std::make_unique<RenderContext>();
-        context->settings.memoryBudget = 1000000;
-        context->settings.renderMode = RENDER_LIGHTS_SHADOWS;
-        ResetRenderPools(context.get());
-        context->scratchHit = &context->hits[0];
-        context->bestHit = &context->hits[1];
-    }
-    void TearDown() override { FreeRenderPools(context.get()); }
-
     // The records as the unbounded list, in order.
     void Use(std::initializer_list<RenderRecord *> records)
     {
@@ -140,7 +53,6 @@ protected:
     }
     const HitRecord &Best() const { return *context->bestHit; }
 
-    std::unique_ptr<RenderContext> context;
     V3 origin_{};
 };
 
@@ -212,115 +124,26 @@ TEST_F(PointRays, TrianglesReportIndexAndWeights)
     EXPECT_EQ(Shoot({5, 5, 0}, {0, 0, 1}), nullptr);
 }
 
-using Surface = std::function<double(const V3 &)>;
-
-// The first t in (0, 30] where the surface function changes sign, or -1.
-double FirstCrossing(const Surface &f, const V3 &o, const V3 &d)
-{
-    auto at = [&](double t) { return f(V3{o.x + t * d.x, o.y + t * d.y, o.z + t * d.z}); };
-    const double step = 0.0005;
-    double t0 = 1e-9, f0 = at(t0);
-    for (double t1 = step; t1 <= 30.0; t1 += step) {
-        const double f1 = at(t1);
-        if ((f0 < 0) != (f1 < 0)) {
-            double lo = t0, hi = t1;
-            for (int i = 0; i < 80; ++i) {
-                const double mid = 0.5 * (lo + hi);
-                ((at(mid) < 0) == (f0 < 0) ? lo : hi) = mid;
-            }
-            return 0.5 * (lo + hi);
-        }
-        t0 = t1;
-        f0 = f1;
-    }
-    return -1.0;
-}
-
 TEST_F(PointRays, EveryQuadricKindMatchesABruteForceSearch)
 {
-    EllipticCylinderRecord ec{};
-    ec.kind = RK_ELLIPTIC_CYLINDER;
-    ec.centre = {0.3, -0.2, 1};
-    ec.major = {1, 0, 0};
-    ec.minor = {0, 0, 1};
-    ec.majorSq = 4, ec.minorSq = 1, ec.productSq = 4;
+    EllipticCylinderRecord ec = MakeEllipticCylinder({0.3, -0.2, 1});
     CylinderRecord cyl = MakeCylinder({0.2, 0, 1}, {1, 0.3, 0.2}, 1.5);
     ConeRecord cone = MakeCone({0.1, 0.2, 3}, {1, 0.2, 0});
-    EllipticConeRecord econe{};
-    econe.kind = RK_ELLIPTIC_CONE;
-    econe.centre = {0.2, 0, 2};
-    econe.axis = {1, 0, 0}, econe.major = {0, 0, 1}, econe.minor = {0, 1, 0};
-    {
-        const double b2 = 2, d2 = 3;
-        const double s[5] = {b2 * d2, b2 + b2 * d2, b2 - d2, b2, d2};
-        std::copy(s, s + 5, econe.s);
-    }
-    AxialQuadricRecord hyp{};
-    hyp.kind = RK_HYPERBOLOID;
-    hyp.centre = {0, 0.1, 1};
-    hyp.axis = Unit({0.1, 1, 0});
-    hyp.s[0] = 2, hyp.s[1] = 1, hyp.s[2] = 1;
-    AxialQuadricRecord sph{};
-    sph.kind = RK_SPHEROID;
-    sph.centre = {0.3, 0, 1};
-    sph.axis = Unit({0, 0.2, 1});
-    sph.s[0] = 3, sph.s[1] = 1, sph.s[2] = 4;
+    EllipticConeRecord econe = MakeEllipticCone({0.2, 0, 2});
+    AxialQuadricRecord hyp = MakeAxialQuadric(RK_HYPERBOLOID, {0, 0.1, 1}, {0.1, 1, 0}, 2, 1, 1);
+    AxialQuadricRecord sph = MakeAxialQuadric(RK_SPHEROID, {0.3, 0, 1}, {0, 0.2, 1}, 3, 1, 4);
     TriaxialRecord ell = MakeEllipsoid({0.2, 0.1, 1}, 2, 1, 1.5);
-    TriaxialRecord ghyp{};
-    ghyp.kind = RK_GENERAL_HYPERBOLOID;
-    ghyp.centre = {0.2, 0.1, 1};
-    ghyp.axes[0] = Unit({0, 1, 0.1});
-    ghyp.axes[1] = {1, 0, 0};
-    ghyp.axes[2] = {0, -ghyp.axes[0].z, ghyp.axes[0].y};
-    ghyp.s[3] = 1, ghyp.s[4] = 0.5, ghyp.s[2] = -1, ghyp.constant = -1;
+    TriaxialRecord ghyp = MakeTiltedHyperboloid({0.2, 0.1, 1});
 
-    auto axial = [](const AxialQuadricRecord &r, double sign) {
-        return [&r, sign](const V3 &p) {
-            const V3 q = Sub(p, r.centre);
-            const double a = Dot(q, r.axis);
-            return sign * r.s[1] * Dot(q, q) + r.s[0] * a * a - sign * r.s[1] * r.s[2];
-        };
-    };
-    auto triaxial = [](const TriaxialRecord &r, double vSign) {
-        return [&r, vSign](const V3 &p) {
-            const V3 q = Sub(p, r.centre);
-            const double u = Dot(q, r.axes[0]), v = Dot(q, r.axes[1]), w = Dot(q, r.axes[2]);
-            return r.s[3] * u * u + vSign * r.s[4] * v * v + r.s[2] * w * w - r.constant;
-        };
-    };
-    const struct {
-        const char *what;
-        RenderRecord *record;
-        Surface f;
-    } kinds[] = {
-        {"elliptic cylinder", &ec,
-         [&](const V3 &p) {
-             const V3 q = Sub(p, ec.centre);
-             const double u = Dot(q, ec.major), v = Dot(q, ec.minor);
-             return u * u / ec.majorSq + v * v / ec.minorSq - 1.0;
-         }},
-        {"cylinder", &cyl,
-         [&](const V3 &p) {
-             const V3 q = Sub(p, cyl.centre);
-             const double a = Dot(q, cyl.axis);
-             return Dot(q, q) - a * a - cyl.radiusSq;
-         }},
-        {"cone", &cone,
-         [&](const V3 &p) {
-             const V3 q = Sub(p, cone.centre);
-             const double a = Dot(q, cone.axis);
-             return Dot(q, q) - cone.k * a * a;
-         }},
-        {"elliptic cone", &econe,
-         [&](const V3 &p) {
-             const V3 q = Sub(p, econe.centre);
-             const double u = Dot(q, econe.axis), v = Dot(q, econe.major), w = Dot(q, econe.minor);
-             return econe.s[0] * u * u - econe.s[4] * v * v - econe.s[3] * w * w;
-         }},
-        {"hyperboloid", &hyp, axial(hyp, -1.0)},
-        {"spheroid", &sph, axial(sph, 1.0)},
-        {"ellipsoid", &ell, triaxial(ell, 1.0)},
-        {"general hyperboloid", &ghyp, triaxial(ghyp, -1.0)},
+    const SurfaceCase kinds[] = {
+        {"elliptic cylinder", &ec, EllipticCylinderSurface(ec)},
+        {"cylinder", &cyl, CylinderSurface(cyl)},
+        {"cone", &cone, ConeSurface(cone)},
+        {"elliptic cone", &econe, EllipticConeSurface(econe)},
+        {"hyperboloid", &hyp, AxialSurface(hyp, -1.0)},
+        {"spheroid", &sph, AxialSurface(sph, 1.0)},
+        {"ellipsoid", &ell, TriaxialSurface(ell, 1.0)},
+        {"general hyperboloid", &ghyp, TriaxialSurface(ghyp, -1.0)},
     };
     // Two origins: outside most of the surfaces, and near their centres.
     const V3 origins[] = {{0.4, -0.3, -6}, {0.25, 0.05, 1.1}};
@@ -332,7 +155,7 @@ TEST_F(PointRays, EveryQuadricKindMatchesABruteForceSearch)
                 for (int j = -5; j <= 5; ++j) {
                     const V3 d = Unit({0.09 * i + 0.013, 0.09 * j + 0.007, 1.0});
                     const RenderRecord *found = Shoot(o, d);
-                    const double expected = FirstCrossing(k.f, o, d);
+                    const double expected = FirstCrossing(k.f, o, d, 30.0);
                     const std::string where = std::string(k.what) + " from z " + std::to_string(o.z) + " ray " +
                                               std::to_string(i) + "," + std::to_string(j);
                     if (expected < 0.0) {
@@ -397,13 +220,7 @@ TEST_F(PointRays, AFacetOfTheTrisetLeftIsNotMetAtCloseRange)
     // A fold: the second triangle stands up from the first one's edge x = 2.
     V3 points[5] = {{0, 0, 5}, {2, 0, 5}, {0, 2, 5}, {2, 2, 5}, {2, 0, 8}};
     Triangle triangles[2] = {{{0, 1, 2}, 0, 0, 0, 0, 0}, {{1, 3, 4}, 0, 0, 0, 0, 0}};
-    TriangleBatchRecord record{};
-    record.kind = RK_TRIANGLE_BATCH;
-    record.centre = {1, 1, 6};
-    record.boundRadius = 9;
-    record.points = points;
-    record.triangles = triangles;
-    record.sideFlag = 2;
+    TriangleBatchRecord record = MakeTriset({1, 1, 6}, 9, points, triangles, 2);
     Use({&record});
     // From a point of the first triangle toward the standing one: met at 1.5.
     ASSERT_EQ(Shoot({0.5, 0.5, 5}, {1, 0, 0.001}, &record), &record);

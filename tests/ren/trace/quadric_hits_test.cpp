@@ -8,6 +8,7 @@
 #include "ren/setup/render_node.h"
 #include "ren/setup/render_record.h"
 #include "ren/trace/intersect_surfaces.h"
+#include "trace_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,38 +21,7 @@ namespace {
 
 int AcceptAll(RenderContext *, RenderRecord *) { return 1; }
 
-double Dot(const V3 &a, const V3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 Sub(const V3 &a, const V3 &b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 Unit(V3 v)
-{
-    const double n = std::sqrt(Dot(v, v));
-    return {v.x / n, v.y / n, v.z / n};
-}
-
-using Surface = std::function<double(const V3 &)>;
 using Intersect = int (*)(RenderContext *, RenderItem *, bool);
-
-// The first t in (0, 40] where the surface function changes sign, or -1.
-double FirstCrossing(const Surface &f, const V3 &d)
-{
-    auto at = [&](double t) { return f(V3{t * d.x, t * d.y, t * d.z}); };
-    const double step = 0.0005;
-    double t0 = 1e-9, f0 = at(t0);
-    for (double t1 = step; t1 <= 40.0; t1 += step) {
-        const double f1 = at(t1);
-        if ((f0 < 0) != (f1 < 0)) {
-            double lo = t0, hi = t1;
-            for (int i = 0; i < 80; ++i) {
-                const double mid = 0.5 * (lo + hi);
-                ((at(mid) < 0) == (f0 < 0) ? lo : hi) = mid;
-            }
-            return 0.5 * (lo + hi);
-        }
-        t0 = t1;
-        f0 = f1;
-    }
-    return -1.0;
-}
 
 class QuadricHits : public ::testing::Test {
 protected:
@@ -82,7 +52,7 @@ protected:
                     context->bestHit->distance = 2147483647.0;
                     context->primaryMinDistance = 0.0;
                     const int code = intersect(context.get(), item, useMin);
-                    const double expected = FirstCrossing(f, d);
+                    const double expected = FirstCrossing(f, V3{0, 0, 0}, d, 40.0);
                     const std::string where = std::string(what) + " ray " + std::to_string(i) + "," +
                                               std::to_string(j) + (useMin ? "" : " no minimum");
                     if (!useMin && code > 0 && context->scratchHit->distance < 0.0)
@@ -111,11 +81,7 @@ TEST_F(QuadricHits, EllipticCylinder)
     r.minor = {0, 0, 1};
     r.majorSq = 4;
     r.minorSq = 1;
-    Check("elliptic cylinder", &r, IntersectEllipticCylinderItem, [&](const V3 &p) {
-        const V3 q = Sub(p, r.centre);
-        const double u = Dot(q, r.major), v = Dot(q, r.minor);
-        return u * u / r.majorSq + v * v / r.minorSq - 1.0;
-    });
+    Check("elliptic cylinder", &r, IntersectEllipticCylinderItem, EllipticCylinderSurface(r));
 }
 
 TEST_F(QuadricHits, CircularCylinderAndCone)
@@ -126,11 +92,7 @@ TEST_F(QuadricHits, CircularCylinderAndCone)
     c.axis = Unit({1, 0.3, 0.2});
     c.inverseRadius = 1.0 / 1.5;
     c.radiusSq = 2.25;
-    Check("cylinder", &c, IntersectCylinderItem, [&](const V3 &p) {
-        const V3 q = Sub(p, c.centre);
-        const double a = Dot(q, c.axis);
-        return Dot(q, q) - a * a - c.radiusSq;
-    });
+    Check("cylinder", &c, IntersectCylinderItem, CylinderSurface(c));
 
     ConeRecord k{};
     k.kind = RK_CONE;
@@ -138,17 +100,9 @@ TEST_F(QuadricHits, CircularCylinderAndCone)
     k.axis = Unit({0.1, 0, 1});
     k.tangent = 0.5;
     k.k = 1.25;
-    Check("cone seen into its opening", &k, IntersectConeItem, [&](const V3 &p) {
-        const V3 q = Sub(p, k.centre);
-        const double a = Dot(q, k.axis);
-        return Dot(q, q) - k.k * a * a;
-    });
+    Check("cone seen into its opening", &k, IntersectConeItem, ConeSurface(k));
     k.axis = Unit({1, 0.2, 0});  // seen from the side: A takes both signs over the fan
-    Check("cone from the side", &k, IntersectConeItem, [&](const V3 &p) {
-        const V3 q = Sub(p, k.centre);
-        const double a = Dot(q, k.axis);
-        return Dot(q, q) - k.k * a * a;
-    });
+    Check("cone from the side", &k, IntersectConeItem, ConeSurface(k));
 }
 
 TEST_F(QuadricHits, EllipticCone)
@@ -162,11 +116,7 @@ TEST_F(QuadricHits, EllipticCone)
     const double b2 = 2, d2 = 3;
     const double s[5] = {b2 * d2, b2 + b2 * d2, b2 - d2, b2, d2};
     std::copy(s, s + 5, r.s);
-    Check("elliptic cone", &r, IntersectEllipticConeItem, [&](const V3 &p) {
-        const V3 q = Sub(p, r.centre);
-        const double u = Dot(q, r.axis), v = Dot(q, r.major), w = Dot(q, r.minor);
-        return r.s[0] * u * u - r.s[4] * v * v - r.s[3] * w * w;
-    });
+    Check("elliptic cone", &r, IntersectEllipticConeItem, EllipticConeSurface(r));
 }
 
 TEST_F(QuadricHits, HyperboloidAndSpheroid)
@@ -191,18 +141,10 @@ TEST_F(QuadricHits, HyperboloidAndSpheroid)
     e.s[0] = 3;
     e.s[1] = 1;
     e.s[2] = 4;
-    Check("spheroid", &e, IntersectAxialQuadricItem, [&](const V3 &p) {
-        const V3 q = Sub(p, e.centre);
-        const double a = Dot(q, e.axis);
-        return e.s[1] * Dot(q, q) + e.s[0] * a * a - e.s[1] * e.s[2];
-    });
+    Check("spheroid", &e, IntersectAxialQuadricItem, AxialSurface(e, 1.0));
     // The eye inside the spheroid: only the far wall lies ahead.
     e.centre = {0, 0, 0.5};
-    Check("spheroid around the eye", &e, IntersectAxialQuadricItem, [&](const V3 &p) {
-        const V3 q = Sub(p, e.centre);
-        const double a = Dot(q, e.axis);
-        return e.s[1] * Dot(q, q) + e.s[0] * a * a - e.s[1] * e.s[2];
-    });
+    Check("spheroid around the eye", &e, IntersectAxialQuadricItem, AxialSurface(e, 1.0));
 }
 
 TEST_F(QuadricHits, EllipsoidAndGeneralHyperboloid)

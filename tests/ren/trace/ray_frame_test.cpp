@@ -6,6 +6,7 @@
 #include "ren/setup/render_context.h"
 #include "ren/setup/render_record.h"
 #include "ren/trace/ray_frame.h"
+#include "trace_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,7 @@
 
 namespace {
 
-double Dot(const V3 &a, const V3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 V3 Cross(const V3 &a, const V3 &b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-V3 Unit(V3 v)
-{
-    const double n = std::sqrt(Dot(v, v));
-    return {v.x / n, v.y / n, v.z / n};
-}
 
 class RayFrame : public ::testing::Test {
 protected:

@@ -38,7 +38,7 @@ protected:
     }
     void Ball(V3 c, double r)
     {
-        EllipsoidDsc d{c, {r, 0, 0}, {0, r, 0}, {0, 0, r}, 0, 0};
+        EllipsoidDsc d = BallDsc(c, r);
         Prim(ObjectType::Ellipsoid, &d);
     }
     RenderContext *Build()

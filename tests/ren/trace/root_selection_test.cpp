@@ -6,6 +6,7 @@
 #include "ren/setup/render_record.h"
 #include "ren/trace/intersect_surfaces.h"
 #include "ren/trace/root_selection.h"
+#include "trace_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -215,12 +216,7 @@ TEST_F(PrimaryRay, SpheresFromOutsideAndInside)
 
 TEST_F(PrimaryRay, CylinderWallsAndTheRayAlongTheAxis)
 {
-    CylinderRecord cylinder{};
-    cylinder.kind = RK_CYLINDER;
-    cylinder.centre = {0, 0, 5};
-    cylinder.axis = {0, 1, 0};
-    cylinder.inverseRadius = 1.0;
-    cylinder.radiusSq = 1.0;
+    CylinderRecord cylinder = MakeCylinder({0, 0, 5}, {0, 1, 0}, 1);
     ItemWithTerms item{{nullptr, &cylinder, 4.0}, {24.0, 0.0}};
 
     context->ray.direction = {0, 0, 1};

@@ -19,16 +19,6 @@ namespace {
 
 class SceneAcceptance : public RenderScene {
 protected:
-    std::vector<RenderRecord *> Records()
-    {
-        EXPECT_EQ(Build(), RENDER_DONE);
-        RenderRecord *first = nullptr, *last = nullptr;
-        EXPECT_EQ(BuildClipLists(ctx(), ctx()->tree, &first, &last, 0), BUILD_DONE);
-        std::vector<RenderRecord *> out;
-        for (RenderRecord *r = first; r; r = r->next)
-            out.push_back(r);
-        return out;
-    }
     // Every outline covers the traced cell, as the band masks of a picture
     // would where the objects are seen; the outlines' own masks come back
     // before the fixture frees them.
@@ -74,7 +64,7 @@ TEST_F(SceneAcceptance, IntersectionRecordsCountOnlyOnTheSharedLens)
     ObjectNode *both = Level(root_, 1);
     Sphere(both, {0, 0, 10}, 1);
     Sphere(both, {0.5, 0, 10}, 1);
-    const std::vector<RenderRecord *> records = Records();
+    const std::vector<RenderRecord *> records = ClipListRecords();
     ASSERT_EQ(records.size(), 2u);
     CoverEverything(ctx()->tree);
     RenderNode *first = ctx()->tree->members;

@@ -123,7 +123,7 @@ protected:
     // order they are added.
     void Ball(V3 c, double r, RGB colour, Finish finish = kMatte)
     {
-        EllipsoidDsc d{c, {r, 0, 0}, {0, r, 0}, {0, 0, r}, 0, 0};
+        EllipsoidDsc d = BallDsc(c, r);
         ObjectNode *n = AddNode(root_, TypeId(ObjectType::Ellipsoid), "ball");
         PrimRecord *p = GivePrim(n);
         p->r = static_cast<uint8_t>(colour.r), p->g = static_cast<uint8_t>(colour.g);

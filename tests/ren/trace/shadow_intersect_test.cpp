@@ -13,6 +13,7 @@
 #include "ren/setup/render_record.h"
 #include "ren/trace/origin_terms.h"
 #include "ren/trace/shadow_intersect.h"
+#include "trace_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +24,6 @@
 
 namespace {
 
-double Dot(const V3 &a, const V3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 Sub(const V3 &a, const V3 &b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 Unit(V3 v)
-{
-    const double n = std::sqrt(Dot(v, v));
-    return {v.x / n, v.y / n, v.z / n};
-}
-
 // A light item with room for its terms behind it, as the set-up lays it out.
 struct ItemBlock {
     LightItem item;
@@ -38,19 +31,13 @@ struct ItemBlock {
 };
 uint32_t gSectorMap[8];
 
-class ShadowRays : public ::testing::Test {
+class ShadowRays : public TraceRays {
 protected:
     void SetUp() override
     {
-        context = std::make_unique<RenderContext>();
-        context->settings.memoryBudget = 1000000;
-        context->settings.renderMode = RENDER_LIGHTS_SHADOWS;
-        ResetRenderPools(context.get());
-        context->scratchHit = &context->hits[0];
-        context->bestHit = &context->hits[1];
+        TraceRays::SetUp();
         context->activeLight = &light;
     }
-    void TearDown() override { FreeRenderPools(context.get()); }
 
     // The shadow ray from the sample to the point, as the shadow test sets
     // it: unit direction, the distance shortened by 0.99999.
@@ -96,35 +83,15 @@ protected:
         return byRecord;
     }
 
-    std::unique_ptr<RenderContext> context;
     LightRecord light{};
 };
-
-SphereRecord MakeSphere(V3 centre, double r)
-{
-    SphereRecord s{};
-    s.kind = RK_SPHERE;
-    s.centre = centre;
-    s.inverseRadius = 1.0 / r;
-    s.boundRadius = r * r;
-    return s;
-}
 
 TEST_F(ShadowRays, CasterBetweenLightAndPointBlocksOneBehindTheLightDoesNot)
 {
     // Each caster lies around (0, 0, 5); the light sits on the z axis.
     SphereRecord sphere = MakeSphere({0, 0, 5}, 1);
-    PlaneRecord plane{};
-    plane.kind = RK_PLANE;
-    plane.normal = Unit({0, 0.3, 1});
-    plane.centre = {0, 0, 5};
-    plane.distance = Dot(plane.normal, plane.centre);
-    CylinderRecord cylinder{};
-    cylinder.kind = RK_CYLINDER;
-    cylinder.centre = {0, 0, 5};
-    cylinder.axis = {1, 0, 0};
-    cylinder.inverseRadius = 1.0;
-    cylinder.radiusSq = 1.0;
+    PlaneRecord plane = MakePlane({0, 0.3, 1}, {0, 0, 5});
+    CylinderRecord cylinder = MakeCylinder({0, 0, 5}, {1, 0, 0}, 1);
     ConeRecord cone{};  // apex at (-0.5, 0, 5), 45 degrees around x
     cone.kind = RK_CONE;
     cone.centre = {-0.5, 0, 5};
@@ -137,13 +104,7 @@ TEST_F(ShadowRays, CasterBetweenLightAndPointBlocksOneBehindTheLightDoesNot)
     ellipsoid.s[3] = 4, ellipsoid.s[4] = 9, ellipsoid.s[2] = 36, ellipsoid.constant = 36;
     V3 points[3] = {{-1, -1, 5}, {2, -1, 5}, {-1, 2, 5}};
     Triangle triangle[1] = {{{0, 1, 2}, 0, 0, 0, 0, 0}};
-    TriangleBatchRecord triset{};
-    triset.kind = RK_TRIANGLE_BATCH;
-    triset.centre = {0, 0, 5};
-    triset.boundRadius = 5;  // squared
-    triset.points = points;
-    triset.triangles = triangle;
-    triset.sideFlag = 1;
+    TriangleBatchRecord triset = MakeTriset({0, 0, 5}, 5, points, triangle, 1);
 
     const struct {
         const char *what;
@@ -236,13 +197,7 @@ TEST_F(ShadowRays, FarItemsOutsideTheirBoundingConePassAtOnce)
     // a look at its triangles; the record path misses the bound as well.
     V3 points[3] = {{10, 10, 5}, {12, 10, 5}, {10, 12, 5}};
     Triangle triangle[1] = {{{0, 1, 2}, 0, 0, 0, 0, 0}};
-    TriangleBatchRecord triset{};
-    triset.kind = RK_TRIANGLE_BATCH;
-    triset.centre = {11, 11, 5};
-    triset.boundRadius = 2;
-    triset.points = points;
-    triset.triangles = triangle;
-    triset.sideFlag = 1;
+    TriangleBatchRecord triset = MakeTriset({11, 11, 5}, 2, points, triangle, 1);
     Aim({10.5, 10.5, 12}, {10.5, 10.5, -3});
     EXPECT_EQ(Lit(&triset, std::sqrt(2.0), "through the triangle"), 0);
     Aim({0, 0, 12}, {0, 0, -3});
@@ -286,8 +241,6 @@ TEST_F(ShadowRays, ClippedRootsDoNotBlock)
     EXPECT_EQ(ShadowRecordHit(context.get(), &sphere), 1);
 }
 
-using Surface = std::function<double(const V3 &)>;
-
 // Whether the surface function changes sign on (0, L) along the ray.
 bool CrossesBefore(const Surface &f, const V3 &o, const V3 &d, double L)
 {
@@ -304,82 +257,24 @@ bool CrossesBefore(const Surface &f, const V3 &o, const V3 &d, double L)
 
 TEST_F(ShadowRays, EveryQuadricKindAgreesWithABruteForceSearch)
 {
-    EllipticCylinderRecord ec{};
-    ec.kind = RK_ELLIPTIC_CYLINDER;
-    ec.centre = {0.3, -0.2, 1};
-    ec.major = {1, 0, 0};
-    ec.minor = {0, 0, 1};
-    ec.majorSq = 4, ec.minorSq = 1, ec.productSq = 4;
+    EllipticCylinderRecord ec = MakeEllipticCylinder({0.3, -0.2, 1});
     ConeRecord cone{};
     cone.kind = RK_CONE;
     cone.centre = {0.1, 0.2, 1};
     cone.axis = Unit({1, 0.2, 0});
     cone.k = 2.0;
-    EllipticConeRecord econe{};
-    econe.kind = RK_ELLIPTIC_CONE;
-    econe.centre = {0.2, 0, 1};
-    econe.axis = {1, 0, 0}, econe.major = {0, 0, 1}, econe.minor = {0, 1, 0};
-    {
-        const double b2 = 2, d2 = 3;
-        const double s[5] = {b2 * d2, b2 + b2 * d2, b2 - d2, b2, d2};
-        std::copy(s, s + 5, econe.s);
-    }
-    AxialQuadricRecord hyp{};
-    hyp.kind = RK_HYPERBOLOID;
-    hyp.centre = {0, 0.1, 1};
-    hyp.axis = Unit({0.1, 1, 0});
-    hyp.s[0] = 2, hyp.s[1] = 1, hyp.s[2] = 1;
-    AxialQuadricRecord sph{};
-    sph.kind = RK_SPHEROID;
-    sph.centre = {0.3, 0, 1};
-    sph.axis = Unit({0, 0.2, 1});
-    sph.s[0] = 3, sph.s[1] = 1, sph.s[2] = 4;
-    TriaxialRecord ghyp{};
-    ghyp.kind = RK_GENERAL_HYPERBOLOID;
-    ghyp.centre = {0.2, 0.1, 1};
-    ghyp.axes[0] = Unit({0, 1, 0.1});
-    ghyp.axes[1] = {1, 0, 0};
-    ghyp.axes[2] = {0, -ghyp.axes[0].z, ghyp.axes[0].y};
-    ghyp.s[3] = 1, ghyp.s[4] = 0.5, ghyp.s[2] = -1, ghyp.constant = -1;
+    EllipticConeRecord econe = MakeEllipticCone({0.2, 0, 1});
+    AxialQuadricRecord hyp = MakeAxialQuadric(RK_HYPERBOLOID, {0, 0.1, 1}, {0.1, 1, 0}, 2, 1, 1);
+    AxialQuadricRecord sph = MakeAxialQuadric(RK_SPHEROID, {0.3, 0, 1}, {0, 0.2, 1}, 3, 1, 4);
+    TriaxialRecord ghyp = MakeTiltedHyperboloid({0.2, 0.1, 1});
 
-    auto axial = [](const AxialQuadricRecord &r, double sign) {
-        return [&r, sign](const V3 &p) {
-            const V3 q = Sub(p, r.centre);
-            const double a = Dot(q, r.axis);
-            return sign * r.s[1] * Dot(q, q) + r.s[0] * a * a - sign * r.s[1] * r.s[2];
-        };
-    };
-    const struct {
-        const char *what;
-        RenderRecord *record;
-        Surface f;
-    } kinds[] = {
-        {"elliptic cylinder", &ec,
-         [&](const V3 &p) {
-             const V3 q = Sub(p, ec.centre);
-             const double u = Dot(q, ec.major), v = Dot(q, ec.minor);
-             return u * u / ec.majorSq + v * v / ec.minorSq - 1.0;
-         }},
-        {"cone", &cone,
-         [&](const V3 &p) {
-             const V3 q = Sub(p, cone.centre);
-             const double a = Dot(q, cone.axis);
-             return Dot(q, q) - cone.k * a * a;
-         }},
-        {"elliptic cone", &econe,
-         [&](const V3 &p) {
-             const V3 q = Sub(p, econe.centre);
-             const double u = Dot(q, econe.axis), v = Dot(q, econe.major), w = Dot(q, econe.minor);
-             return econe.s[0] * u * u - econe.s[4] * v * v - econe.s[3] * w * w;
-         }},
-        {"hyperboloid", &hyp, axial(hyp, -1.0)},
-        {"spheroid", &sph, axial(sph, 1.0)},
-        {"general hyperboloid", &ghyp,
-         [&](const V3 &p) {
-             const V3 q = Sub(p, ghyp.centre);
-             const double u = Dot(q, ghyp.axes[0]), v = Dot(q, ghyp.axes[1]), w = Dot(q, ghyp.axes[2]);
-             return ghyp.s[3] * u * u - ghyp.s[4] * v * v + ghyp.s[2] * w * w - ghyp.constant;
-         }},
+    const SurfaceCase kinds[] = {
+        {"elliptic cylinder", &ec, EllipticCylinderSurface(ec)},
+        {"cone", &cone, ConeSurface(cone)},
+        {"elliptic cone", &econe, EllipticConeSurface(econe)},
+        {"hyperboloid", &hyp, AxialSurface(hyp, -1.0)},
+        {"spheroid", &sph, AxialSurface(sph, 1.0)},
+        {"general hyperboloid", &ghyp, TriaxialSurface(ghyp, -1.0)},
     };
     const V3 sample{0.4, -0.3, 7};
     for (const auto &k : kinds) {

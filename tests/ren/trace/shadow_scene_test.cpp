@@ -12,6 +12,7 @@
 #include "ren/setup/render_node.h"
 #include "ren/setup/render_record.h"
 #include "ren/trace/shadow_tests.h"
+#include "trace_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +26,6 @@ struct Ball {
     V3 centre;
     double radius;
 };
-
-double Dot(const V3 &a, const V3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 Sub(const V3 &a, const V3 &b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
 // Whether the open segment from the light to the point meets a ball.
 bool SegmentMeetsBall(const V3 &from, const V3 &to, const Ball &b)
@@ -158,6 +156,25 @@ const std::vector<Ball> kBalls = {{{0, 3, 0}, 1}, {{4, 2, 1}, 0.5}, {{-3, 4, -2}
 
 class ShadowScenes : public ::testing::TestWithParam<Buffers> {};
 
+// A point seen by a light with several samples, and the bounds of the red
+// that reaches it (each sample's share counted in levels).
+struct PenumbraCase {
+    const char *what;
+    V3 point;
+    uint32_t low, high;
+};
+
+// The light's red at the point lies within the case's bounds, and the
+// light is the active one afterwards.
+void ExpectLitWithin(ShadowScene &scene, LightRecord *light, const PenumbraCase &c)
+{
+    const int lit = scene.Visible(light, c.point);
+    EXPECT_GE(scene.Red(), c.low);
+    EXPECT_LE(scene.Red(), c.high);
+    EXPECT_EQ(lit != 0, scene.Red() != 0);
+    EXPECT_EQ(scene.c()->activeLight, light);
+}
+
 TEST_P(ShadowScenes, SphereBetweenPointAndLightBlocksOthersDoNot)
 {
     ShadowScene scene(kBalls, GetParam());
@@ -201,11 +218,7 @@ TEST_P(ShadowScenes, LinearLightGivesPartOfItsLightInThePenumbra)
         samples.push_back(V3{-2 + 4.0 * i / 15, 10, 0});
     LightRecord *light = scene.AddLight(samples, SHADOW_LINEAR, 32);
     scene.Prepare();
-    const struct {
-        const char *what;
-        V3 point;
-        uint32_t low, high;
-    } cases[] = {
+    const PenumbraCase cases[] = {
         {"far from every shadow", {9, 0, 9}, 128, 128},
         {"the umbra under the first sphere", {0, 0, 0}, 0, 0},
         {"the edge of the first sphere's shadow", {1.55, 0, 0}, 1, 127},
@@ -226,11 +239,7 @@ TEST_P(ShadowScenes, LinearLightGivesPartOfItsLightInThePenumbra)
         } else {
             ASSERT_TRUE(meeting > 0 && meeting < 16) << meeting;
         }
-        const int lit = scene.Visible(light, c.point);
-        EXPECT_GE(scene.Red(), c.low);
-        EXPECT_LE(scene.Red(), c.high);
-        EXPECT_EQ(lit != 0, scene.Red() != 0);
-        EXPECT_EQ(scene.c()->activeLight, light);
+        ExpectLitWithin(scene, light, c);
     }
 }
 
@@ -249,22 +258,14 @@ TEST_P(ShadowScenes, AreaLightGivesPartOfItsLightInThePenumbra)
     light->columns = 3;
     light->rowStride = 12;
     scene.Prepare();
-    const struct {
-        const char *what;
-        V3 point;
-        uint32_t low, high;
-    } cases[] = {
+    const PenumbraCase cases[] = {
         {"far from every shadow", {9, 0, -9}, 36, 36},
         {"the umbra under the first sphere", {0, 0, 0}, 0, 0},
         {"the edge of the first sphere's shadow", {1.45, 0, 0}, 1, 35},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const int lit = scene.Visible(light, c.point);
-        EXPECT_GE(scene.Red(), c.low);
-        EXPECT_LE(scene.Red(), c.high);
-        EXPECT_EQ(lit != 0, scene.Red() != 0);
-        EXPECT_EQ(scene.c()->activeLight, light);
+        ExpectLitWithin(scene, light, c);
     }
 }
 

@@ -5,6 +5,8 @@
 // light sample into a caster's bounding sphere finds its bit in the
 // caster's map and in every group above it. Also the dispatch of
 // LightVisibility by shadow kind.
+#include "../setup/light_scene_records.h"
+
 #include "ren/setup/coverage_mask.h"
 #include "ren/setup/light_buffers.h"
 #include "ren/setup/light_record.h"
@@ -102,26 +104,8 @@ protected:
         tail = &context->boundedRecords;
     }
     void TearDown() override { FreeRenderPools(context.get()); }
-    void AddSphere(V3 c, double r)
-    {
-        auto *s = NewRecord<SphereRecord>(context.get(), nullptr, 0);
-        s->kind = RK_SPHERE;
-        s->centre = c;
-        s->boundRadius = r;
-        s->inverseRadius = 1.0 / r;
-        s->boundKind = BOUND_SPHERE;
-        *tail = s;
-        tail = &s->next;
-    }
-    LightRecord *AddLight(V3 at)
-    {
-        auto *l = PoolNew<LightRecord>(context.get(), &context->mainPool);
-        l->position = l->samplePosition = at;
-        l->sampleCount = 1;
-        l->next = context->lights;
-        context->lights = l;
-        return l;
-    }
+    void AddSphere(V3 c, double r) { AppendBoundedSphere(context.get(), tail, c, r); }
+    LightRecord *AddLight(V3 at) { return AddOneSampleLight(context.get(), at); }
     static bool Holds(const void *map, const RenderContext *c)
     {
         return (static_cast<const uint32_t *>(map)[c->sectorColumn] & c->elevationMask) != 0;

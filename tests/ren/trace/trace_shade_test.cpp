@@ -5,6 +5,8 @@
 // objects showing the background, the pixel record of the first sample,
 // media along the path (dense ones included), surfaces passed through
 // inside a dominant medium, the miss colours and the object value.
+#include "../setup/pool_context_fixture.h"
+
 #include "core/lookup_tables.h"
 #include "model/description.h"
 #include "model/material_instance.h"
@@ -79,16 +81,13 @@ void SetBytes(uint8_t *to, int r, int g, int b, int a = 0)
     to[3] = static_cast<uint8_t>(a);
 }
 
-class TraceShadeTest : public ::testing::Test {
+class TraceShadeTest : public PoolContext {
 public:
     static void SetUpTestSuite() { ASSERT_EQ(InitLookupTables(), 1); }
     void SetUp() override
     {
-        VnMemUsage(&blocks_, nullptr, &mismatches_);
-        context_ = std::make_unique<RenderContext>();
+        PoolContext::SetUp();
         RenderContext *c = ctx();
-        c->settings.memoryBudget = 1000000;
-        PoolReset(&c->mainPool);
         ASSERT_EQ(InitMediumCells(c), 1);
         c->bestHit = &c->hits[1];
         c->scratchHit = &c->hits[0];
@@ -125,13 +124,8 @@ public:
     void TearDown() override
     {
         EXPECT_EQ(FreeCells(), kMediumCellCount) << "every medium cell goes back";
-        PoolFreeAll(ctx(), &context_->mainPool);
-        size_t blocks, mismatches;
-        VnMemUsage(&blocks, nullptr, &mismatches);
-        EXPECT_EQ(blocks, blocks_);
-        EXPECT_EQ(mismatches, mismatches_);
+        PoolContext::TearDown();
     }
-    RenderContext *ctx() { return context_.get(); }
 
     // The hit normal, its cosine with the ray (0, 0, 1) and its side, as
     // SetHitNormal leaves them, and the shading normal SetShadingNormal
@@ -189,14 +183,12 @@ public:
         LayerCell cell{};
         RenderNode node{};
     };
-    std::unique_ptr<RenderContext> context_;
     RenderNode owner_{};
     InsideTest never_{};
     SphereRecord record_{};
     SurfaceProperties props_{};
     SurfaceColours colours_{};
     std::deque<Layered> layered_;
-    size_t blocks_ = 0, mismatches_ = 0;
 };
 
 // Default surface, light (255, 128, 0): out = 255 x light, times the
