@@ -24,6 +24,28 @@ V3 Unit(V3 v)
     return v;
 }
 
+// The apex (or origin) and unit axis of a cone and its opening: one term for
+// a circular cone, the two base directions and their tangents for an
+// elliptic one. W runs from the apex to the base, M and m are the base's
+// semi-axes. Answers the first free geometry slot.
+int ConeOpening(V3 *g, double *v, const V3 &apex, const V3 &W, const V3 &M, const V3 &m, bool circular)
+{
+    const double lM = VecLength(&M), lm = VecLength(&m);
+    g[0] = apex;
+    g[1] = W;
+    const double h = VecNormalizeKeepZero(&g[1]);
+    if (circular) {
+        v[0] = h != 0.0 ? (lM / h) * (lM / h) + 1.0 : 1.0;
+        return 2;
+    }
+    // A cone of no height has no opening to speak of: its tangents are 0.
+    g[2] = Unit(M);
+    g[3] = Unit(m);
+    v[0] = h != 0.0 ? lM / h : 0.0;
+    v[1] = h != 0.0 ? lm / h : 0.0;
+    return 4;
+}
+
 V3 Plus(const V3 &a, const V3 &b)
 {
     V3 out;
@@ -273,21 +295,7 @@ int PrepareCone(RenderContext *context, ObjectNode *object, RenderNode *node)
         return 0;
     V3 *g = attr->geometry;
     double *v = attr->values;
-    g[0] = d->apex;
-    g[1] = W;
-    const double h = VecNormalizeKeepZero(&g[1]);
-    int next;
-    if (circular) {
-        v[0] = h != 0.0 ? (lM / h) * (lM / h) + 1.0 : 1.0;
-        next = 2;
-    } else {
-        // A cone of no height has no opening to speak of: its tangents are 0.
-        g[2] = Unit(M);
-        g[3] = Unit(m);
-        v[0] = h != 0.0 ? lM / h : 0.0;
-        v[1] = h != 0.0 ? lm / h : 0.0;
-        next = 4;
-    }
+    const int next = ConeOpening(g, v, d->apex, W, M, m, circular);
     g[next] = Meet(d->apex, d->axis, d->base, n);
     g[next + 1] = n;
     const V3 apexToBase = Minus(d->apex, d->base);
@@ -337,20 +345,7 @@ int PrepareCutCone(RenderContext *context, ObjectNode *object, RenderNode *node)
         return 0;
     V3 *g = attr->geometry;
     double *v = attr->values;
-    g[0] = d->origin;
-    g[1] = W;
-    const double h = VecNormalizeKeepZero(&g[1]);
-    int next;
-    if (circular) {
-        v[0] = h != 0.0 ? (lM / h) * (lM / h) + 1.0 : 1.0;
-        next = 2;
-    } else {
-        g[2] = Unit(M);
-        g[3] = Unit(m);
-        v[0] = h != 0.0 ? lM / h : 0.0;
-        v[1] = h != 0.0 ? lm / h : 0.0;
-        next = 4;
-    }
+    const int next = ConeOpening(g, v, d->origin, W, M, m, circular);
     const V3 farCentre = Meet(d->origin, d->axis, farPoint, farNormal);
     const V3 nearCentre = Meet(d->origin, d->axis, nearPoint, nearNormal);
     g[next] = farCentre;
