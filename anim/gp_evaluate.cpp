@@ -6,9 +6,9 @@
 #include "anim/gp_context.h"
 #include "anim/gp_motion.h"
 #include "anim/gp_walk.h"
+#include "core/engine_globals.h"
+#include "core/random_unit.h"
 #include "model/object_tree.h"
-#include "stand/engine_globals.h"
-#include "stand/random_unit.h"
 
 #include <algorithm>
 #include <climits>

@@ -4,9 +4,9 @@
 #include "anim/gp_context.h"
 
 #include "anim/gp_motion.h"
+#include "core/checked_alloc.h"
+#include "core/engine_globals.h"
 #include "core/error.h"
-#include "stand/checked_alloc.h"
-#include "stand/engine_globals.h"
 
 #include <cstdio>
 #include <cstring>

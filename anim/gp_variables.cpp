@@ -3,7 +3,7 @@
 // kernel keeps of them.
 #include "anim/gp_context.h"
 
-#include "stand/engine_globals.h"
+#include "core/engine_globals.h"
 
 namespace {
 

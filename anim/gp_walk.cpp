@@ -12,8 +12,8 @@
 #include "anim/gp_appliers.h"
 #include "anim/gp_context.h"
 #include "anim/gp_helpers.h"
+#include "core/engine_globals.h"
 #include "model/object_tree.h"
-#include "stand/engine_globals.h"
 
 #include <algorithm>
 

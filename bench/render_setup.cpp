@@ -3,6 +3,7 @@
 // render tree to the opened outputs, so that later work sees how the
 // set-up grows with the scene.
 #include "core/class_calls.h"
+#include "core/engine_globals.h"
 #include "model/class_system.h"
 #include "model/description.h"
 #include "model/message_id.h"
@@ -10,10 +11,9 @@
 #include "model/render_settings.h"
 #include "pictures/post_processor.h"
 #include "platform/vorn/vorn.h"
+#include "ren/render_context.h"
+#include "ren/render_entry.h"
 #include "ren/setup/prepare_context.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_entry.h"
-#include "stand/engine_globals.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,8 +4,8 @@
 // table memory.
 #include "core/lookup_tables.h"
 
+#include "core/checked_alloc.h"
 #include "core/vector_ops.h"
-#include "stand/checked_alloc.h"
 
 #include "platform/vorn/vorn.h"
 

@@ -1,8 +1,8 @@
 // Free-memory query for the render budget, and raw block fill and copy.
 #include "core/error.h"
 
+#include "core/engine_globals.h"
 #include "platform/kernel/kernel.h"
-#include "stand/engine_globals.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -4,8 +4,8 @@
 // never a recursion.
 #include "core/tag_list.h"
 
+#include "core/checked_alloc.h"
 #include "core/error.h"
-#include "stand/checked_alloc.h"
 
 #include "platform/vorn/vorn.h"
 

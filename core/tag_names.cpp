@@ -2,8 +2,8 @@
 // the list can be shown, searched by name and sorted like any other.
 #include "core/tag_list.h"
 
+#include "core/checked_alloc.h"
 #include "core/error.h"
-#include "stand/checked_alloc.h"
 
 #include <cstring>
 

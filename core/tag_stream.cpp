@@ -6,8 +6,8 @@
 // either order, as the reader takes it.
 #include "core/tag_list.h"
 
+#include "core/checked_alloc.h"
 #include "core/error.h"
-#include "stand/checked_alloc.h"
 
 #include "platform/vorn/vorn.h"
 

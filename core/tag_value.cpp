@@ -2,8 +2,8 @@
 // storage, freeing it, copying it out and comparing it.
 #include "core/tag_list.h"
 
+#include "core/checked_alloc.h"
 #include "core/error.h"
-#include "stand/checked_alloc.h"
 
 #include "platform/vorn/vorn.h"
 

@@ -3,6 +3,8 @@
 // again after each input. Crashes, hangs, leaks and out-of-bounds accesses
 // are the faults it looks for.
 #include "anim/gp_context.h"
+#include "core/checked_alloc.h"
+#include "core/engine_globals.h"
 #include "core/iff.h"
 #include "model/class_system.h"
 #include "model/material.h"
@@ -12,8 +14,6 @@
 #include "model/render_settings.h"
 #include "pictures/post_processor.h"
 #include "pictures/post_processor_list.h"
-#include "stand/checked_alloc.h"
-#include "stand/engine_globals.h"
 
 #include <cstdio>
 #include <cstring>

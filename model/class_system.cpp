@@ -3,12 +3,12 @@
 // behind.
 #include "model/class_system.h"
 
+#include "core/engine_globals.h"
 #include "core/error.h"
 #include "model/material.h"
 #include "model/skeleton_class.h"
 #include "pictures/output_classes.h"
-#include "ren/setup/render_class.h"
-#include "stand/engine_globals.h"
+#include "ren/render_class.h"
 
 #include "platform/vorn/vorn.h"
 

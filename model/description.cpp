@@ -4,9 +4,9 @@
 // CheckedAlloc and goes back with the size it was made with.
 #include "model/description.h"
 
+#include "core/checked_alloc.h"
 #include "model/object_node.h"
 #include "model/object_tree.h"
-#include "stand/checked_alloc.h"
 
 #include "platform/vorn/vorn.h"
 

@@ -4,9 +4,9 @@
 // loaded until the end, also when their entry failed.
 #include "model/ext_classes.h"
 
+#include "core/checked_alloc.h"
+#include "core/engine_globals.h"
 #include "core/error.h"
-#include "stand/checked_alloc.h"
-#include "stand/engine_globals.h"
 
 #include "platform/kernel/directory.h"
 #include "platform/kernel/dynamic_library.h"

@@ -2,6 +2,7 @@
 // words and an owned tag list. Everything else comes from Material.
 #include "model/material.h"
 
+#include "core/checked_alloc.h"
 #include "core/class_calls.h"
 #include "core/tag_list.h"
 #include "model/class_system.h"
@@ -10,7 +11,6 @@
 #include "model/material_parts.h"
 #include "model/material_stack.h"
 #include "model/message_id.h"
-#include "stand/checked_alloc.h"
 
 #include <cstddef>
 #include <cstring>

@@ -6,10 +6,10 @@
 // plain material. The material itself is never changed.
 #include "model/material_channels.h"
 
+#include "core/host.h"
 #include "model/material.h"
 #include "model/material_instance.h"
-#include "ren/setup/render_context.h"
-#include "stand/render_picture.h"
+#include "ren/render_context.h"
 
 #include <cstdint>
 #include <cstring>

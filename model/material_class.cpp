@@ -3,13 +3,13 @@
 // through control-value pages and makes their per-render instances.
 #include "model/material.h"
 
+#include "core/checked_alloc.h"
 #include "core/class_calls.h"
+#include "core/engine_globals.h"
 #include "model/class_system.h"
 #include "model/material_instance.h"
 #include "model/material_parts.h"
 #include "model/message_id.h"
-#include "stand/checked_alloc.h"
-#include "stand/engine_globals.h"
 
 #include <cstddef>
 #include <cstring>

@@ -2,8 +2,8 @@
 // material (unlink, then delete, as every deletion does).
 #include "model/material.h"
 
+#include "core/engine_globals.h"
 #include "model/message_id.h"
-#include "stand/engine_globals.h"
 
 Material *FindMaterial(const char *name)
 {

@@ -6,11 +6,11 @@
 // axes the tags describe are mapped and read back as angles and lengths.
 #include "model/mod_family.h"
 
+#include "core/engine_globals.h"
 #include "core/tag_list.h"
 #include "core/vector_ops.h"
 #include "model/obj_props.h"
 #include "model/object_tree.h"
-#include "stand/engine_globals.h"
 
 namespace {
 

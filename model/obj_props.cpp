@@ -10,10 +10,10 @@
 #include "core/vector_ops.h"
 #include "model/description.h"
 #include "model/geom/bspline.h"
+#include "model/geom/cone_axes.h"
 #include "model/geom/geometry.h"
 #include "model/object_tree.h"
 #include "platform/vorn/vorn.h"
-#include "ren/setup/prepare_objects.h"
 
 #include <cstddef>
 

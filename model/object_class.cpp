@@ -5,11 +5,11 @@
 
 #include "anim/gp_context.h"
 #include "core/class_calls.h"
+#include "core/engine_globals.h"
 #include "core/tag_list.h"
 #include "model/message_id.h"
 #include "model/object_node.h"
 #include "model/object_tags.h"
-#include "stand/engine_globals.h"
 
 #include <cstring>
 

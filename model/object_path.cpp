@@ -3,7 +3,7 @@
 // unique names. Every text goes into a buffer whose size is passed along.
 #include "model/object_tree.h"
 
-#include "stand/engine_globals.h"
+#include "core/engine_globals.h"
 
 #include <climits>
 #include <cstdio>

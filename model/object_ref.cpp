@@ -5,7 +5,7 @@
 #include "model/object_tags.h"
 #include "model/object_tree.h"
 
-#include "stand/engine_globals.h"
+#include "core/engine_globals.h"
 
 #include <cstring>
 

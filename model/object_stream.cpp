@@ -5,9 +5,9 @@
 #include "model/object_stream.h"
 
 #include "anim/gp_context.h"
+#include "core/checked_alloc.h"
 #include "core/error.h"
 #include "core/tag_list.h"
-#include "stand/checked_alloc.h"
 #include "model/description.h"
 #include "model/object_node.h"
 #include "platform/vorn/vorn.h"

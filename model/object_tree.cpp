@@ -3,11 +3,11 @@
 // description), their tag list and their child lists, never their siblings.
 #include "model/object_tree.h"
 
+#include "core/checked_alloc.h"
+#include "core/engine_globals.h"
 #include "core/tag_list.h"
 #include "model/description.h"
 #include "model/obj_template.h"
-#include "stand/checked_alloc.h"
-#include "stand/engine_globals.h"
 
 #include "platform/vorn/vorn.h"
 

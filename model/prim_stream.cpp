@@ -6,12 +6,12 @@
 // corners against the point count.
 #include "model/object_stream.h"
 
+#include "core/checked_alloc.h"
 #include "core/error.h"
-#include "model/project_read.h"
-#include "model/project_values.h"
-#include "stand/checked_alloc.h"
 #include "model/description.h"
 #include "model/object_node.h"
+#include "model/project_read.h"
+#include "model/project_values.h"
 #include "platform/vorn/vorn.h"
 
 #include <cstring>

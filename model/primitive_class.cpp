@@ -3,10 +3,10 @@
 // messages 102 to 104 copy and free; message 106 frees a point list.
 #include "model/class_system.h"
 
+#include "core/checked_alloc.h"
 #include "core/class_calls.h"
 #include "model/message_id.h"
 #include "model/object_node.h"
-#include "stand/checked_alloc.h"
 
 #include <cstring>
 

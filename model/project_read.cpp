@@ -5,15 +5,15 @@
 #include "model/project_read.h"
 
 #include "anim/gp_context.h"
+#include "core/engine_globals.h"
 #include "core/error.h"
 #include "model/object_stream.h"
 #include "model/object_tree.h"
 #include "model/project_values.h"
 #include "model/render_settings.h"
+#include "model/scene_insert.h"
 #include "model/view_window.h"
 #include "platform/vorn/global_context.h"
-#include "stand/engine_globals.h"
-#include "stand/scene_insert.h"
 
 #include <cstring>
 

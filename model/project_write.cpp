@@ -3,12 +3,12 @@
 #include "model/project_write.h"
 
 #include "anim/gp_context.h"
+#include "core/engine_globals.h"
 #include "core/error.h"
-#include "model/object_stream.h"
 #include "model/object_node.h"
+#include "model/object_stream.h"
 #include "model/project_values.h"
 #include "platform/vorn/global_context.h"
-#include "stand/engine_globals.h"
 
 #include <cstring>
 

@@ -4,10 +4,10 @@
 // header in front of an object's own stream data.
 #include "model/class_system.h"
 
+#include "core/checked_alloc.h"
 #include "core/class_calls.h"
 #include "core/error.h"
 #include "model/message_id.h"
-#include "stand/checked_alloc.h"
 
 #include <cstring>
 

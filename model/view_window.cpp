@@ -3,14 +3,14 @@
 // was read, so a damaged window leaves the previous camera in place.
 #include "model/view_window.h"
 
+#include "core/checked_alloc.h"
+#include "core/engine_globals.h"
 #include "core/error.h"
 #include "core/tag_list.h"
 #include "model/object_node.h"
 #include "model/project_values.h"
 #include "pictures/post_processor_list.h"
 #include "platform/vorn/global_context.h"
-#include "stand/checked_alloc.h"
-#include "stand/engine_globals.h"
 
 #include <cstddef>
 #include <cstring>

@@ -4,6 +4,7 @@
 #include "pictures/output_classes.h"
 
 #include "core/class_calls.h"
+#include "model/class_system.h"
 #include "pictures/post_processor.h"
 
 namespace {
@@ -17,6 +18,6 @@ intptr_t DepthOfFieldDispatch(ClassRecord *cls, void *object, uint32_t message, 
 
 int RegisterDepthOfFieldClass()
 {
-    return ClCreateTags(153, CLTAG_DISPATCHER, &DepthOfFieldDispatch, CLTAG_NAME, "Depth of Field", CLTAG_ID, 158, CLTAG_SIZE,
-                        sizeof(PostProcessor), 0) != nullptr;
+    return ClCreateTags(CLASS_POSTPROCESSOR, CLTAG_DISPATCHER, &DepthOfFieldDispatch, CLTAG_NAME, "Depth of Field",
+                        CLTAG_ID, CLASS_DEPTH_OF_FIELD, CLTAG_SIZE, sizeof(PostProcessor), 0) != nullptr;
 }

@@ -3,8 +3,8 @@
 // to merge; every other picture passes with 1.
 #include "pictures/field_interlacer.h"
 
+#include "core/host.h"
 #include "model/render_settings.h"
-#include "stand/frame_pictures.h"
 
 namespace {
 

@@ -6,12 +6,11 @@
 #include "pictures/output_classes.h"
 
 #include "core/class_calls.h"
+#include "model/class_system.h"
 #include "pictures/post_processor.h"
-#include "ren/setup/render_context.h"
+#include "ren/render_context.h"
 
 namespace {
-
-constexpr unsigned kForegroundBlendClassId = 171;
 
 struct ForegroundBlend {
     PostProcessor base;
@@ -81,7 +80,7 @@ intptr_t ForegroundBlendDispatch(ClassRecord *cls, void *object, uint32_t messag
 
 int RegisterForegroundBlendClass()
 {
-    return ClCreateTags(POSTPROCESSOR_CLASS_ID, CLTAG_DISPATCHER, &ForegroundBlendDispatch, CLTAG_NAME,
-                        "Foregr. blend", CLTAG_ID, kForegroundBlendClassId, CLTAG_SIZE, sizeof(ForegroundBlend),
+    return ClCreateTags(CLASS_POSTPROCESSOR, CLTAG_DISPATCHER, &ForegroundBlendDispatch, CLTAG_NAME,
+                        "Foregr. blend", CLTAG_ID, CLASS_FOREGROUND_BLEND, CLTAG_SIZE, sizeof(ForegroundBlend),
                         0) != nullptr;
 }

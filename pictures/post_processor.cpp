@@ -1,8 +1,9 @@
 // "PostProcessor" and its registry list (see post_processor.h).
 #include "pictures/post_processor.h"
 
+#include "core/checked_alloc.h"
 #include "core/class_calls.h"
-#include "stand/checked_alloc.h"
+#include "model/class_system.h"
 
 #include <cstdio>
 #include <cstring>
@@ -88,8 +89,8 @@ intptr_t PostProcessorDispatch(ClassRecord *cls, void *object, uint32_t message,
 int RegisterPostProcessorClass()
 {
     FreePostProcessorRegistry();
-    return ClCreateTags(RENOUT_CLASS_ID, CLTAG_DISPATCHER, PostProcessorDispatch, CLTAG_NAME, "PostProcessor",
-                        CLTAG_ID, POSTPROCESSOR_CLASS_ID, CLTAG_SIZE, sizeof(PostProcessor), 0) != nullptr;
+    return ClCreateTags(CLASS_RENOUT, CLTAG_DISPATCHER, PostProcessorDispatch, CLTAG_NAME, "PostProcessor",
+                        CLTAG_ID, CLASS_POSTPROCESSOR, CLTAG_SIZE, sizeof(PostProcessor), 0) != nullptr;
 }
 
 void FreePostProcessorRegistry()

@@ -4,6 +4,7 @@
 #include "pictures/ren_out.h"
 
 #include "core/class_calls.h"
+#include "model/class_system.h"
 
 #include <cstring>
 
@@ -71,6 +72,6 @@ intptr_t RenOutDispatch(ClassRecord *cls, void *object, uint32_t message, intptr
 
 int RegisterRenOutClass()
 {
-    return ClCreateTags(0, CLTAG_DISPATCHER, RenOutDispatch, CLTAG_NAME, "RenOut", CLTAG_ID, RENOUT_CLASS_ID,
+    return ClCreateTags(0, CLTAG_DISPATCHER, RenOutDispatch, CLTAG_NAME, "RenOut", CLTAG_ID, CLASS_RENOUT,
                         CLTAG_SIZE, sizeof(RenOut), 0) != nullptr;
 }

@@ -8,8 +8,6 @@
 
 #include <cstdint>
 
-enum : unsigned { RENOUT_CLASS_ID = 152, POSTPROCESSOR_CLASS_ID = 153 };
-
 // Messages of the protocol.
 enum : uint32_t {
     RO_QUERY = 11,

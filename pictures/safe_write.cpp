@@ -1,20 +1,11 @@
 // SafeWrite (see safe_write.h). Errors other than a full disk are printed
-// and fail the write; a full disk asks Retry/Cancel in a box owned by the
-// main window (headless the box answers Cancel).
+// and fail the write; a full disk asks the host whether to retry (its box
+// answers Cancel headless).
 #include "pictures/safe_write.h"
 
-#include "platform/ui/ui.h"
-#include "stand/main_window.h"
+#include "core/host.h"
 
 #include <cerrno>
-
-namespace {
-
-constexpr const char *kDiskFullText =
-    "Not enough free space on disk !\nYou may create more free space\nby deleting any unnecessary files.";
-constexpr const char *kDiskFullCaption = "Disk Full";
-
-}  // namespace
 
 size_t SafeWrite(const void *data, size_t size, size_t count, FILE *file)
 {
@@ -36,8 +27,7 @@ size_t SafeWrite(const void *data, size_t size, size_t count, FILE *file)
         std::clearerr(file);
         if (position < 0 || std::fseek(file, position, SEEK_SET) != 0)
             return 0;
-        if (WinMessageBox(MainWindow(), kDiskFullText, kDiskFullCaption, WinBoxRetryCancel | WinBoxIconError) !=
-            WinIdRetry)
+        if (!AskDiskFullRetry())
             return 0;
     }
 }

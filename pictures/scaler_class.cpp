@@ -4,6 +4,7 @@
 #include "pictures/output_classes.h"
 
 #include "core/class_calls.h"
+#include "model/class_system.h"
 #include "pictures/post_processor.h"
 
 namespace {
@@ -17,6 +18,6 @@ intptr_t ScalerDispatch(ClassRecord *cls, void *object, uint32_t message, intptr
 
 int RegisterScalerClass()
 {
-    return ClCreateTags(153, CLTAG_DISPATCHER, &ScalerDispatch, CLTAG_NAME, "Scaler", CLTAG_ID, 154, CLTAG_SIZE,
-                        sizeof(PostProcessor), 0) != nullptr;
+    return ClCreateTags(CLASS_POSTPROCESSOR, CLTAG_DISPATCHER, &ScalerDispatch, CLTAG_NAME, "Scaler",
+                        CLTAG_ID, CLASS_SCALER, CLTAG_SIZE, sizeof(PostProcessor), 0) != nullptr;
 }

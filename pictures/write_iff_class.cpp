@@ -4,6 +4,7 @@
 #include "pictures/output_classes.h"
 
 #include "core/class_calls.h"
+#include "model/class_system.h"
 #include "pictures/ren_out.h"
 
 namespace {
@@ -17,6 +18,6 @@ intptr_t IffDispatch(ClassRecord *cls, void *object, uint32_t message, intptr_t 
 
 int RegisterIffClass()
 {
-    return ClCreateTags(152, CLTAG_DISPATCHER, &IffDispatch, CLTAG_NAME, "IFF file", CLTAG_ID, 160, CLTAG_SIZE,
-                        sizeof(RenOut), 0) != nullptr;
+    return ClCreateTags(CLASS_RENOUT, CLTAG_DISPATCHER, &IffDispatch, CLTAG_NAME, "IFF file",
+                        CLTAG_ID, CLASS_IFF_FILE, CLTAG_SIZE, sizeof(RenOut), 0) != nullptr;
 }

@@ -4,6 +4,7 @@
 #include "pictures/output_classes.h"
 
 #include "core/class_calls.h"
+#include "model/class_system.h"
 #include "pictures/ren_out.h"
 
 namespace {
@@ -17,6 +18,6 @@ intptr_t JpegDispatch(ClassRecord *cls, void *object, uint32_t message, intptr_t
 
 int RegisterJpegClass()
 {
-    return ClCreateTags(167, CLTAG_DISPATCHER, &JpegDispatch, CLTAG_NAME, "JPEG file", CLTAG_ID, 169, CLTAG_SIZE,
-                        sizeof(RenOut), 0) != nullptr;
+    return ClCreateTags(CLASS_PPM_FILE, CLTAG_DISPATCHER, &JpegDispatch, CLTAG_NAME, "JPEG file",
+                        CLTAG_ID, CLASS_JPEG_FILE, CLTAG_SIZE, sizeof(RenOut), 0) != nullptr;
 }

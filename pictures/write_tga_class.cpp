@@ -5,12 +5,13 @@
 // callback says to delete it.
 #include "pictures/output_classes.h"
 
+#include "core/checked_alloc.h"
 #include "core/class_calls.h"
 #include "core/error.h"
+#include "model/class_system.h"
 #include "model/render_settings.h"
 #include "pictures/ren_out.h"
 #include "pictures/safe_write.h"
-#include "stand/checked_alloc.h"
 
 #include <cstdio>
 #include <cstring>
@@ -18,7 +19,6 @@
 namespace {
 
 constexpr const char *kModule = "pictures\\wtga";
-constexpr unsigned kTgaClassId = 161;
 constexpr size_t kHeaderBytes = 18;
 
 struct TgaFile {
@@ -202,6 +202,6 @@ intptr_t TgaDispatch(ClassRecord *cls, void *object, uint32_t message, intptr_t 
 
 int RegisterTgaClass()
 {
-    return ClCreateTags(RENOUT_CLASS_ID, CLTAG_DISPATCHER, &TgaDispatch, CLTAG_NAME, "TGA file", CLTAG_ID,
-                        kTgaClassId, CLTAG_SIZE, sizeof(TgaFile), 0) != nullptr;
+    return ClCreateTags(CLASS_RENOUT, CLTAG_DISPATCHER, &TgaDispatch, CLTAG_NAME, "TGA file", CLTAG_ID,
+                        CLASS_TGA_FILE, CLTAG_SIZE, sizeof(TgaFile), 0) != nullptr;
 }

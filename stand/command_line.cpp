@@ -2,10 +2,10 @@
 #include "stand/command_line.h"
 
 #include "anim/gp_context.h"
+#include "core/engine_globals.h"
 #include "core/error.h"
 #include "model/render_settings.h"
 #include "model/view_window.h"
-#include "stand/engine_globals.h"
 #include "stand/exit_engine.h"
 #include "stand/file_queue.h"
 #include "stand/render_picture.h"

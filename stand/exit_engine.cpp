@@ -4,13 +4,13 @@
 #include "stand/exit_engine.h"
 
 #include "anim/gp_context.h"
+#include "core/engine_globals.h"
 #include "core/error.h"
 #include "core/lookup_tables.h"
 #include "model/ext_classes.h"
 #include "model/material.h"
 #include "model/render_settings.h"
 #include "pictures/post_processor_list.h"
-#include "stand/engine_globals.h"
 #include "stand/scene_view.h"
 #include "vnl/vnl.h"
 

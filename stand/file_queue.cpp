@@ -2,7 +2,7 @@
 // one block with its path.
 #include "stand/file_queue.h"
 
-#include "stand/checked_alloc.h"
+#include "core/checked_alloc.h"
 
 #include <cstring>
 

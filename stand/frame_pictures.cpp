@@ -8,12 +8,12 @@
 #include "stand/frame_pictures.h"
 
 #include "anim/gp_context.h"
+#include "core/engine_globals.h"
 #include "core/name_format.h"
 #include "model/class_system.h"
 #include "model/material.h"
 #include "model/object_tree.h"
 #include "model/render_settings.h"
-#include "stand/engine_globals.h"
 #include "vnl/string_literal.h"
 #include "vnl/vnl.h"
 

@@ -2,19 +2,17 @@
 #ifndef VORN_STAND_FRAME_PICTURES_H
 #define VORN_STAND_FRAME_PICTURES_H
 
+#include "core/host.h"
+
 #include <cstddef>
 #include <cstdint>
 
 struct RenderSettings;
 
-// 1 for the output format codes that write a picture file.
-int IsFileOutputFormat(int code);
 // The output picture name, numbered with the animation's name format
 // while PLAY runs.
 void FramePictureName(char *buffer, size_t size, const RenderSettings *settings, int frame);
-// The name of the file written for the frame: the picture name for a file
-// format, else the same rule applied to the animation's base name.
-void FrameOutputName(char *buffer, size_t size, const RenderSettings *settings, int frame);
+// IsFileOutputFormat and FrameOutputName: core/host.h.
 // The picture number of a material's picture-index channel for a frame
 // (kind 3 back and forth, any other kind except 1 a cycle).
 int FramePictureIndex(int kind, double a, double *b, int frame);

@@ -1,7 +1,9 @@
-// Diagnostic box, dialog units.
+// Diagnostic box, dialog units, the disk-full question.
 #include "stand/host_services.h"
 
+#include "core/host.h"
 #include "platform/ui/ui.h"
+#include "stand/main_window.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -37,4 +39,13 @@ void GpHelp(const char *document, const char *topic, int number)
 {
     VnWinErrPos("stand\\rmiwin", __LINE__);
     VnWinError("WSTUB: GpHelp %s %s %d\n", document ? document : "", topic ? topic : "", number);
+}
+
+int AskDiskFullRetry()
+{
+    static constexpr const char *kDiskFullText =
+        "Not enough free space on disk !\nYou may create more free space\nby deleting any unnecessary files.";
+    static constexpr const char *kDiskFullCaption = "Disk Full";
+    return WinMessageBox(MainWindow(), kDiskFullText, kDiskFullCaption, WinBoxRetryCancel | WinBoxIconError) ==
+           WinIdRetry;
 }

@@ -1,11 +1,11 @@
 // Primitive nodes for the creation words and the project reader.
 #include "stand/prim_nodes.h"
 
+#include "core/checked_alloc.h"
 #include "core/tag_list.h"
 #include "model/description.h"
 #include "model/obj_template.h"
 #include "model/object_tree.h"
-#include "stand/checked_alloc.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 // repaint and the "Cancel" button reach whatever operation runs.
 #include "stand/progress.h"
 
-#include "stand/checked_alloc.h"
+#include "core/checked_alloc.h"
 #include "stand/main_window.h"
 #include "stand/status_display.h"
 

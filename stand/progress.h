@@ -7,22 +7,12 @@
 #ifndef VORN_STAND_PROGRESS_H
 #define VORN_STAND_PROGRESS_H
 
+#include "core/host.h"
+
 #include <cstdint>
 #include <ctime>
 
-struct ProgressRecord {
-    int32_t abort;     // 1 once "Cancel" was seen
-    int32_t percent;   // 0 to 100
-    const char *text;  // printf format with the percent as its argument; null: none
-};
-
-// A new cleared record with the text; it becomes the progress copy. Null
-// when memory fails (reported); callers then run without progress display.
-ProgressRecord *ProgressBegin(void *host, const char *text);
-// A new text (or null) and percent; redraws the bar and the times.
-void ProgressUpdate(void *host, ProgressRecord *record, const char *text, int percent);
-// Draws the bar empty and frees the record; the progress copy stays.
-void ProgressEnd(void *host, ProgressRecord *record);
+// ProgressBegin, ProgressUpdate and ProgressEnd: core/host.h.
 // Dispatches every pending message, then takes the copy's abort flag into
 // the record and returns it (1: "Cancel" was pressed).
 int PumpMessagesAbort(void *host, ProgressRecord *record);

@@ -3,8 +3,8 @@
 #include "stand/queue_text.h"
 
 #include "anim/gp_context.h"
+#include "core/engine_globals.h"
 #include "core/error.h"
-#include "stand/engine_globals.h"
 #include "vnl/vnl.h"
 
 namespace {

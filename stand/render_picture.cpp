@@ -4,15 +4,16 @@
 
 #include "anim/gp_context.h"
 #include "core/class_calls.h"
+#include "core/engine_globals.h"
 #include "core/error.h"
+#include "model/class_system.h"
 #include "model/material.h"
 #include "model/object_tree.h"
 #include "model/render_settings.h"
 #include "pictures/field_interlacer.h"
-#include "ren/setup/render_entry.h"
 #include "pictures/post_processor_list.h"
 #include "pictures/ren_out.h"
-#include "stand/engine_globals.h"
+#include "ren/render_entry.h"
 #include "stand/frame_pictures.h"
 #include "stand/progress.h"
 #include "vnl/string_literal.h"
@@ -31,7 +32,10 @@ struct OutputClass {
     int code;
     int classId;
 };
-const OutputClass kOutputClasses[] = {{1, 160}, {2, 161}, {4, 164}, {6, 167}, {7, 165}, {8, 166}, {9, 169}};
+const OutputClass kOutputClasses[] = {
+    {1, CLASS_IFF_FILE},  {2, CLASS_TGA_FILE},  {4, CLASS_BMP_FILE},  {6, CLASS_PPM_FILE},
+    {7, CLASS_BMP8_FILE}, {8, CLASS_PCX8_FILE}, {9, CLASS_JPEG_FILE},
+};
 
 // The scene copy of the picture: the motion-blur copy when the scene asks
 // for it and the animation made one, else a render copy of the scene.
@@ -83,7 +87,7 @@ int OutputClassForFormat(RenderSettings *s)
     } else {
         // A format that writes no file still needs an output that takes
         // every row: a plain RenOut accepts and discards the picture.
-        id = RENOUT_CLASS_ID;
+        id = CLASS_RENOUT;
     }
     s->outputClass = id;
     return id;

@@ -1,6 +1,7 @@
 // SetupViewFromObjects, FindViewObject and SceneClear (see scene_view.h).
 #include "stand/scene_view.h"
 
+#include "core/engine_globals.h"
 #include "core/vector_ops.h"
 #include "model/description.h"
 #include "model/geom/geometry.h"
@@ -9,7 +10,6 @@
 #include "model/object_tree.h"
 #include "model/render_settings.h"
 #include "model/view_window.h"
-#include "stand/engine_globals.h"
 
 namespace {
 

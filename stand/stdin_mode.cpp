@@ -3,7 +3,7 @@
 #include "stand/stdin_mode.h"
 
 #include "anim/gp_context.h"
-#include "stand/engine_globals.h"
+#include "core/engine_globals.h"
 #include "stand/exit_engine.h"
 #include "vnl/vnl.h"
 

@@ -2,7 +2,7 @@
 // fixed order and released in the reverse one.
 #include "vnl/vnl_internal.h"
 
-#include "stand/checked_alloc.h"
+#include "core/checked_alloc.h"
 
 namespace {
 

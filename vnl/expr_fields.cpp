@@ -6,10 +6,10 @@
 #include "vnl/expr_fields.h"
 
 #include "anim/gp_context.h"
+#include "core/engine_globals.h"
 #include "model/class_system.h"
 #include "model/material.h"
 #include "model/object_tree.h"
-#include "stand/engine_globals.h"
 
 #include <cstddef>
 #include <cstring>

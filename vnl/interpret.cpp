@@ -9,8 +9,8 @@
 // swallow nor stop the outer one.
 #include "vnl/vnl_internal.h"
 
+#include "core/checked_alloc.h"
 #include "core/error.h"
-#include "stand/checked_alloc.h"
 #include "stand/status_line.h"
 
 #include <algorithm>

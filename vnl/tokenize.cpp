@@ -3,7 +3,7 @@
 // with the conditional words ?IF ?ELSE ?ENDIF and number classification.
 #include "vnl/vnl_internal.h"
 
-#include "stand/checked_alloc.h"
+#include "core/checked_alloc.h"
 
 #include <cstdio>
 #include <cstdlib>

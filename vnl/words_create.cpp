@@ -9,15 +9,15 @@
 #include "vnl/creation.h"
 
 #include "anim/gp_context.h"
+#include "core/checked_alloc.h"
+#include "core/engine_globals.h"
 #include "core/tag_list.h"
 #include "model/description.h"
 #include "model/obj_template.h"
 #include "model/object_tags.h"
 #include "model/object_tree.h"
-#include "stand/checked_alloc.h"
-#include "stand/engine_globals.h"
+#include "model/scene_insert.h"
 #include "stand/prim_nodes.h"
-#include "stand/scene_insert.h"
 #include "vnl/stack_readers.h"
 #include "vnl/vnl_internal.h"
 

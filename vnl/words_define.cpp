@@ -9,7 +9,7 @@
 // caller's nor make it grow with every pass.
 #include "vnl/vnl_internal.h"
 
-#include "stand/checked_alloc.h"
+#include "core/checked_alloc.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,7 +2,7 @@
 // once after the next error of the context, newest first.
 #include "vnl/vnl_internal.h"
 
-#include "stand/checked_alloc.h"
+#include "core/checked_alloc.h"
 #include "stand/status_line.h"
 #include "vnl/expr_eval.h"
 

@@ -4,7 +4,7 @@
 #include "vnl/vnl_internal.h"
 
 #include "anim/gp_context.h"
-#include "stand/checked_alloc.h"
+#include "core/checked_alloc.h"
 
 #include <cstdio>
 

@@ -4,12 +4,12 @@
 // objects out of and into the tree. Objects are ObjectNode addresses; the
 // address 0 stands for no object, and the words answer it with 0 or do
 // nothing.
+#include "core/engine_globals.h"
 #include "core/tag_list.h"
 #include "core/wildcard.h"
 #include "model/obj_props.h"
 #include "model/object_tree.h"
-#include "stand/engine_globals.h"
-#include "stand/scene_insert.h"
+#include "model/scene_insert.h"
 #include "vnl/stack_readers.h"
 #include "vnl/vnl_internal.h"
 

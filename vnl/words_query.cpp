@@ -8,7 +8,7 @@
 // is refused instead of being used.
 #include "core/vector.h"
 #include "model/object_node.h"
-#include "ren/setup/query_context.h"
+#include "ren/query_context.h"
 #include "vnl/vnl_internal.h"
 
 #include <algorithm>

@@ -6,11 +6,11 @@
 // Before each picture the animation kernel evaluates the scene at the
 // picture's time; PLAY steps that time frame by frame.
 #include "anim/gp_context.h"
+#include "core/engine_globals.h"
 #include "core/error.h"
 #include "core/iff.h"
 #include "core/name_format.h"
 #include "model/render_settings.h"
-#include "stand/engine_globals.h"
 #include "stand/progress.h"
 #include "stand/project_load.h"
 #include "stand/render_picture.h"

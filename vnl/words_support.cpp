@@ -1,11 +1,11 @@
 // Support words: other programs, random numbers and noise, frames turned by
 // angles, raw memory blocks, the date and time, and string operations.
 // Addresses and strings travel as integers.
+#include "core/checked_alloc.h"
+#include "core/random_unit.h"
 #include "core/vector_ops.h"
 #include "platform/vorn/vorn.h"
 #include "ren/setup/random_noise.h"
-#include "stand/checked_alloc.h"
-#include "stand/random_unit.h"
 #include "stand/run_process.h"
 #include "vnl/stack_readers.h"
 #include "vnl/vnl_internal.h"

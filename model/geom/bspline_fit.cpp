@@ -5,9 +5,9 @@
 // with these.
 #include "model/geom/bspline.h"
 
+#include "core/checked_alloc.h"
 #include "core/vector_ops.h"
 #include "platform/vorn/vorn.h"
-#include "stand/checked_alloc.h"
 
 #include <cstddef>
 #include <cstring>

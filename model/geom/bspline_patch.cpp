@@ -4,10 +4,10 @@
 // of a patch span that the renderer's patch records are built from.
 #include "model/geom/bspline.h"
 
+#include "core/checked_alloc.h"
 #include "core/vector_ops.h"
 #include "model/geom/span_index.h"
 #include "platform/vorn/vorn.h"
-#include "stand/checked_alloc.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,10 +4,10 @@
 // the target's point count.
 #include "model/geom/refine.h"
 
+#include "core/checked_alloc.h"
 #include "model/description.h"
 #include "model/object_tree.h"
 #include "platform/vorn/vorn.h"
-#include "stand/checked_alloc.h"
 
 #include <cstddef>
 

@@ -4,11 +4,11 @@
 // their polyline instead. Per-point extras no longer match and are dropped.
 #include "model/geom/refine.h"
 
+#include "core/checked_alloc.h"
 #include "model/description.h"
 #include "model/geom/bspline.h"
 #include "model/object_tree.h"
 #include "platform/vorn/vorn.h"
-#include "stand/checked_alloc.h"
 
 #include <cstddef>
 #include <cstdint>

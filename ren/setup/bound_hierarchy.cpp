@@ -5,13 +5,13 @@
 #include "ren/setup/item_lists.h"
 #include "ren/setup/light_buffers.h"
 
+#include "core/host.h"
 #include "core/vector_ops.h"
 #include "model/object_node.h"
-#include "ren/setup/render_abort.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_node.h"
-#include "ren/setup/render_record.h"
-#include "stand/progress.h"
+#include "ren/render_abort.h"
+#include "ren/render_context.h"
+#include "ren/render_node.h"
+#include "ren/render_record.h"
 
 #include <cmath>
 

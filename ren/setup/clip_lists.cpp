@@ -7,11 +7,11 @@
 #include "ren/setup/clip_lists.h"
 
 #include "model/object_node.h"
+#include "ren/render_abort.h"
+#include "ren/render_context.h"
+#include "ren/render_node.h"
+#include "ren/render_record.h"
 #include "ren/setup/inside_test.h"
-#include "ren/setup/render_abort.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_node.h"
-#include "ren/setup/render_record.h"
 #include "ren/setup/screen_outline.h"
 
 namespace {

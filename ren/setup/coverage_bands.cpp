@@ -4,14 +4,14 @@
 // outlined items, and the band coverage of the whole grid.
 #include "ren/setup/coverage_mask.h"
 
+#include "core/host.h"
+#include "ren/render_abort.h"
+#include "ren/render_context.h"
+#include "ren/render_memory.h"
+#include "ren/render_node.h"
+#include "ren/render_record.h"
 #include "ren/setup/item_lists.h"
-#include "ren/setup/render_abort.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_node.h"
-#include "ren/setup/render_record.h"
-#include "ren/setup/render_memory.h"
 #include "ren/setup/screen_outline.h"
-#include "stand/progress.h"
 
 #include <cstring>
 

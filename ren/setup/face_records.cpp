@@ -3,13 +3,13 @@
 // a plane record bounded by its inside test, with a bounding sphere and an
 // outline of its own corners when it is registered. Degenerate faces
 // (a zero edge, coinciding or collinear points) make no record.
-#include "ren/setup/render_record.h"
+#include "ren/render_record.h"
 
 #include "core/vector_ops.h"
 #include "model/object_node.h"
+#include "ren/render_context.h"
+#include "ren/render_node.h"
 #include "ren/setup/inside_test.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_node.h"
 
 #include <cmath>
 

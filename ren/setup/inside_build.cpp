@@ -6,10 +6,10 @@
 
 #include "core/vector_ops.h"
 #include "model/object_node.h"
+#include "ren/render_context.h"
+#include "ren/render_node.h"
 #include "ren/setup/prepare_objects.h"
 #include "ren/setup/record_geometry.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_node.h"
 #include "ren/setup/screen_outline.h"
 
 #include <cmath>

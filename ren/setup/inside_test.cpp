@@ -6,10 +6,10 @@
 #include "core/vector_ops.h"
 #include "model/geom/bspline.h"
 #include "model/geom/geometry.h"
+#include "ren/render_context.h"
+#include "ren/render_memory.h"
+#include "ren/render_node.h"
 #include "ren/setup/record_geometry.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_memory.h"
-#include "ren/setup/render_node.h"
 
 #include <cmath>
 #include <initializer_list>

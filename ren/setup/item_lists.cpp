@@ -6,9 +6,9 @@
 
 #include "core/vector_ops.h"
 #include "model/object_node.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_node.h"
-#include "ren/setup/render_record.h"
+#include "ren/render_context.h"
+#include "ren/render_node.h"
+#include "ren/render_record.h"
 #include "ren/setup/screen_outline.h"
 
 #include <cmath>

@@ -5,20 +5,20 @@
 // sectorHalf at longitude 0), columns in elevation toward z (column 16 at 0).
 #include "ren/setup/light_buffers.h"
 
+#include "core/host.h"
+#include "core/lookup_tables.h"
 #include "model/geom/geometry.h"
 #include "model/object_node.h"
 #include "model/render_settings.h"
-#include "core/lookup_tables.h"
+#include "ren/light_record.h"
+#include "ren/render_abort.h"
+#include "ren/render_context.h"
+#include "ren/render_memory.h"
+#include "ren/render_node.h"
+#include "ren/render_record.h"
 #include "ren/setup/coverage_mask.h"
 #include "ren/setup/item_lists.h"
-#include "ren/setup/light_record.h"
-#include "ren/setup/render_abort.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_memory.h"
-#include "ren/setup/render_node.h"
-#include "ren/setup/render_record.h"
 #include "ren/trace/shadow_tests.h"
-#include "stand/progress.h"
 
 #include <algorithm>
 #include <cmath>

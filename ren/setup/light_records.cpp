@@ -2,14 +2,14 @@
 // and linear and area lights sampled along their line or over their
 // rectangle. Shadow-tested sampled lights are one block of consecutive
 // records with only the first on the light list.
-#include "ren/setup/light_record.h"
+#include "ren/light_record.h"
 
 #include "core/tag_list.h"
 #include "core/vector_ops.h"
 #include "model/description.h"
 #include "model/obj_props.h"
 #include "model/object_node.h"
-#include "ren/setup/render_context.h"
+#include "ren/render_context.h"
 
 #include <cmath>
 

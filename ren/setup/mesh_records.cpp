@@ -6,17 +6,17 @@
 // for the user's abort every 256th step.
 #include "ren/setup/mesh_records.h"
 
+#include "core/checked_alloc.h"
 #include "core/vector_ops.h"
 #include "model/description.h"
 #include "model/geom/bspline.h"
 #include "model/object_node.h"
 #include "platform/vorn/vorn.h"
+#include "ren/render_context.h"
+#include "ren/render_node.h"
+#include "ren/render_record.h"
 #include "ren/setup/coverage_mask.h"
 #include "ren/setup/record_geometry.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_node.h"
-#include "ren/setup/render_record.h"
-#include "stand/checked_alloc.h"
 
 #include <cfloat>
 #include <cmath>

@@ -2,16 +2,16 @@
 // circle, ellipse) and polyhedra (cube, polyhedron, pyramid, polymid, cut
 // pyramid, cut polymid): a chain of face records, each side told which way
 // the solid lies so that closed solids can be traced one-sided.
-#include "ren/setup/render_record.h"
+#include "ren/render_record.h"
 
 #include "core/vector_ops.h"
 #include "model/object_node.h"
+#include "ren/render_context.h"
+#include "ren/render_node.h"
 #include "ren/setup/inside_test.h"
 #include "ren/setup/mesh_records.h"
 #include "ren/setup/quadric_records.h"
 #include "ren/setup/record_geometry.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_node.h"
 
 #include <cmath>
 #include <utility>

@@ -7,9 +7,9 @@
 #include "core/vector_ops.h"
 #include "model/description.h"
 #include "model/object_node.h"
+#include "ren/render_context.h"
+#include "ren/render_node.h"
 #include "ren/setup/prepare_shapes.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_node.h"
 #include "ren/setup/screen_outline.h"
 
 #include <climits>

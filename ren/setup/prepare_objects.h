@@ -1,17 +1,15 @@
 // Object preparation by type for a render: turns each object's description
 // into the prepared shape the record builders read. This header also offers
-// the geometry functions that other modules share with preparation: the
-// principal axes of an ellipse from conjugate half-diameters, the true axis
-// and half-axes of a cone, the corners of a cone's base and the tolerance
-// test for equal lengths.
+// the geometry functions that other modules share with preparation; the
+// ellipse and cone axes come from model/geom/cone_axes.h.
 #ifndef VORN_REN_SETUP_PREPARE_OBJECTS_H
 #define VORN_REN_SETUP_PREPARE_OBJECTS_H
 
 #include "core/vector.h"
+#include "model/geom/cone_axes.h"
 
 #include <cstdint>
 
-struct ConeDsc;
 struct CylinderDsc;
 struct ObjectNode;
 struct RenderContext;
@@ -29,22 +27,6 @@ int PrepareObject(RenderContext *context, ObjectNode *object, RenderNode *node, 
 int AllocNodeGeometry(RenderContext *context, RenderNode *node, int vectors, int values);
 // radius := the largest distance from the first bound point to the next n - 1.
 void SetNodeRadius(RenderNode *node, int n);
-
-// The major and minor half-axes of the ellipse whose conjugate half-diameters
-// are u and v; the major is made exactly perpendicular to the minor.
-void PrincipalAxes(V3 *major, V3 *minor, const V3 *u, const V3 *v);
-// True when both lengths are 0 or they differ by less than 0.0001 relative
-// to their sum.
-bool VecSameLength(const V3 *a, const V3 *b);
-// Major and minor half-axes and the axis of a cone (or of the cone of a cut
-// cone or hyperboloid), the axis pointing from the apex toward the base
-// (from the origin toward the first end plane).
-void ConeAxes(const ConeDsc *cone, V3 *major, V3 *minor, V3 *axis);
-void ConeAxes(const CylinderDsc *cylinder, V3 *major, V3 *minor, V3 *axis);
-// The apex, then where the lines from the apex along W + M + m, W + M - m,
-// W - M - m and W - M + m meet the base plane (through `base`, normal n).
-void ConeBaseCorners(V3 *out, const ConeDsc *cone, const V3 *major, const V3 *minor, const V3 *axis,
-                     const V3 *normal);
 
 // Makes the three half-axes perpendicular (their lengths into `lengths`).
 void OrthogonalizeAxes(V3 axes[3], double lengths[3]);

@@ -7,12 +7,12 @@
 #include "core/vector_ops.h"
 #include "model/geom/geometry.h"
 #include "model/object_node.h"
+#include "ren/render_context.h"
+#include "ren/render_node.h"
+#include "ren/render_record.h"
 #include "ren/setup/inside_test.h"
 #include "ren/setup/prepare_objects.h"
 #include "ren/setup/record_geometry.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_node.h"
-#include "ren/setup/render_record.h"
 
 #include <cmath>
 #include <utility>

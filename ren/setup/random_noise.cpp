@@ -5,7 +5,7 @@
 
 #include "core/lookup_tables.h"
 #include "core/vector_ops.h"
-#include "ren/setup/render_context.h"
+#include "ren/render_context.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Geometry shared by the record builders and the inside tests.
 #include "ren/setup/record_geometry.h"
 
-#include "ren/setup/render_context.h"
+#include "ren/render_context.h"
 
 int NormalClass(const V3 *v)
 {

@@ -1,17 +1,17 @@
 // The common machinery of render records: making and counting them, filing
 // them for primary rays under an outline, their test chains and sides, and
 // the plane records every planar face starts from.
-#include "ren/setup/render_record.h"
+#include "ren/render_record.h"
 
 #include "core/error.h"
 #include "core/vector_ops.h"
 #include "model/object_node.h"
+#include "ren/render_context.h"
+#include "ren/render_node.h"
 #include "ren/setup/inside_test.h"
 #include "ren/setup/item_lists.h"
 #include "ren/setup/prepare_objects.h"
 #include "ren/setup/record_geometry.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_node.h"
 #include "ren/setup/screen_outline.h"
 
 #include <cmath>

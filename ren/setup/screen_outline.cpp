@@ -7,7 +7,7 @@
 #include "core/vector_ops.h"
 #include "model/description.h"
 #include "model/object_node.h"
-#include "ren/setup/render_context.h"
+#include "ren/render_context.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -11,10 +11,10 @@
 // looking at its geometry.
 #include "ren/trace/accept_hit.h"
 
+#include "ren/render_context.h"
+#include "ren/render_node.h"
+#include "ren/render_record.h"
 #include "ren/setup/inside_test.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_node.h"
-#include "ren/setup/render_record.h"
 #include "ren/setup/screen_outline.h"
 #include "ren/trace/point_inside.h"
 

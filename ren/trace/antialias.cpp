@@ -9,7 +9,7 @@
 #include "ren/trace/antialias.h"
 
 #include "core/vector_ops.h"
-#include "ren/setup/render_context.h"
+#include "ren/render_context.h"
 #include "ren/trace/pixel_colours.h"
 
 #include <algorithm>

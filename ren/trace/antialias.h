@@ -3,7 +3,7 @@
 #ifndef VORN_REN_TRACE_ANTIALIAS_H
 #define VORN_REN_TRACE_ANTIALIAS_H
 
-#include "ren/trace/trace_types.h"
+#include "ren/trace_types.h"
 
 void AntialiasPixelPersp(RenderContext *context, PixelColour &pixel, const PixelColour &left, int column,
                          int &verticalEdge, const V3 &ray);

@@ -4,9 +4,9 @@
 // products and at most one square root.
 #include "ren/trace/intersect_surfaces.h"
 
+#include "ren/render_context.h"
+#include "ren/render_record.h"
 #include "ren/setup/item_lists.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_record.h"
 #include "ren/trace/root_selection.h"
 
 namespace {

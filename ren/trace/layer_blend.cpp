@@ -16,8 +16,8 @@
 #include "model/material_instance.h"
 #include "model/message_id.h"
 #include "platform/vorn/vorn.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_node.h"
+#include "ren/render_context.h"
+#include "ren/render_node.h"
 
 #include <cstdint>
 #include <cstring>

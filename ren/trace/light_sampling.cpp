@@ -7,9 +7,9 @@
 // groups or cells is the whole light.
 #include "ren/trace/shadow_tests.h"
 
-#include "ren/setup/light_record.h"
+#include "ren/light_record.h"
+#include "ren/render_context.h"
 #include "ren/setup/random_noise.h"
-#include "ren/setup/render_context.h"
 
 #include <cmath>
 

@@ -11,9 +11,9 @@
 
 #include "core/lookup_tables.h"
 #include "model/material_instance.h"
-#include "ren/setup/light_record.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_record.h"
+#include "ren/light_record.h"
+#include "ren/render_context.h"
+#include "ren/render_record.h"
 #include "ren/trace/point_rays.h"
 #include "ren/trace/shadow_tests.h"
 

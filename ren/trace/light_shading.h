@@ -3,7 +3,7 @@
 #ifndef VORN_REN_TRACE_LIGHT_SHADING_H
 #define VORN_REN_TRACE_LIGHT_SHADING_H
 
-#include "ren/trace/trace_types.h"
+#include "ren/trace_types.h"
 
 struct LightRecord;
 

@@ -14,10 +14,10 @@
 #include "model/description.h"
 #include "model/material_instance.h"
 #include "model/object_node.h"
+#include "ren/render_context.h"
+#include "ren/render_node.h"
+#include "ren/render_record.h"
 #include "ren/setup/prepare_objects.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_node.h"
-#include "ren/setup/render_record.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,10 +8,10 @@
 #include "ren/trace/medium_list.h"
 
 #include "model/material_instance.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_node.h"
-#include "ren/setup/render_record.h"
-#include "ren/setup/render_memory.h"
+#include "ren/render_context.h"
+#include "ren/render_memory.h"
+#include "ren/render_node.h"
+#include "ren/render_record.h"
 #include "ren/trace/accept_hit.h"
 
 namespace {

@@ -10,8 +10,8 @@
 // coordinate axis, so the general dot products give their values too.
 #include "ren/trace/origin_terms.h"
 
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_record.h"
+#include "ren/render_context.h"
+#include "ren/render_record.h"
 
 namespace {
 

@@ -8,20 +8,19 @@
 // in order; Cancel and a refused row end the loop at once.
 #include "ren/trace/picture_loop.h"
 
+#include "core/host.h"
 #include "core/vector_ops.h"
 #include "model/material_instance.h"
 #include "pictures/ren_out.h"
+#include "ren/render_abort.h"
+#include "ren/render_context.h"
+#include "ren/render_node.h"
 #include "ren/setup/coverage_mask.h"
-#include "ren/setup/render_abort.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_node.h"
 #include "ren/trace/antialias.h"
 #include "ren/trace/medium_list.h"
 #include "ren/trace/pixel_colours.h"
 #include "ren/trace/pixel_sampler.h"
 #include "ren/trace/shade_callbacks.h"
-#include "stand/progress.h"
-#include "stand/render_picture.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -6,8 +6,8 @@
 #define VORN_REN_TRACE_PIXEL_COLOURS_H
 
 #include "pictures/ren_out.h"
-#include "ren/setup/render_context.h"
-#include "ren/trace/trace_types.h"
+#include "ren/render_context.h"
+#include "ren/trace_types.h"
 
 #include <cstring>
 

@@ -9,10 +9,10 @@
 #include "core/saturate.h"
 
 #include "core/vector_ops.h"
+#include "ren/render_context.h"
 #include "ren/setup/coverage_mask.h"
 #include "ren/setup/item_lists.h"
 #include "ren/setup/random_noise.h"
-#include "ren/setup/render_context.h"
 #include "ren/trace/pixel_colours.h"
 #include "ren/trace/primary_search.h"
 #include "ren/trace/trace_shade.h"

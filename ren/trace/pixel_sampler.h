@@ -4,7 +4,7 @@
 #ifndef VORN_REN_TRACE_PIXEL_SAMPLER_H
 #define VORN_REN_TRACE_PIXEL_SAMPLER_H
 
-#include "ren/trace/trace_types.h"
+#include "ren/trace_types.h"
 
 void TracePixelPersp(RenderContext *context, const V3 &ray, PixelColour &out);
 void TracePixelJitteredPersp(RenderContext *context, const V3 &ray, PixelColour &out);

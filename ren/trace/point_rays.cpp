@@ -12,9 +12,9 @@
 #include "ren/trace/point_rays.h"
 
 #include "model/description.h"
+#include "ren/render_context.h"
+#include "ren/render_record.h"
 #include "ren/setup/item_lists.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_record.h"
 #include "ren/trace/accept_hit.h"
 #include "ren/trace/origin_terms.h"
 #include "ren/trace/ray_frame.h"

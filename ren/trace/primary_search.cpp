@@ -2,10 +2,10 @@
 // primary_search.h).
 #include "ren/trace/primary_search.h"
 
+#include "ren/render_context.h"
+#include "ren/render_record.h"
 #include "ren/setup/coverage_mask.h"
 #include "ren/setup/item_lists.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_record.h"
 #include "ren/trace/intersect_surfaces.h"
 #include "ren/trace/ray_frame.h"
 

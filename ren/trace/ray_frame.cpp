@@ -2,9 +2,9 @@
 #include "ren/trace/ray_frame.h"
 
 #include "model/description.h"
+#include "ren/render_context.h"
+#include "ren/render_record.h"
 #include "ren/setup/item_lists.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_record.h"
 
 #include <cmath>
 

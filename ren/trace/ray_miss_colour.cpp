@@ -4,8 +4,8 @@
 // up to sky colour 2 straight down by the polar angle of the ray.
 #include "core/lookup_tables.h"
 #include "model/render_settings.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_node.h"
+#include "ren/render_context.h"
+#include "ren/render_node.h"
 #include "ren/trace/medium_list.h"
 #include "ren/trace/pixel_sampler.h"
 #include "ren/trace/trace_shade.h"

@@ -4,8 +4,8 @@
 // record's both-roots flag.
 #include "ren/trace/root_selection.h"
 
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_record.h"
+#include "ren/render_context.h"
+#include "ren/render_record.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 // the light a medium scatters.
 #include "ren/trace/shade_callbacks.h"
 
-#include "ren/setup/render_context.h"
+#include "ren/render_context.h"
 #include "ren/trace/light_shading.h"
 
 int SetShadeCallbacks(RenderContext *context)

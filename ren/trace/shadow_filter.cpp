@@ -10,14 +10,14 @@
 // layer covered alone); so the instances of the occluder's layers are
 // saved before the blend and put back once the filter has taken what it
 // needs.
-#include "ren/trace/shadow_tests.h"
 #include "core/saturate.h"
+#include "ren/trace/shadow_tests.h"
 
 #include "model/material_instance.h"
-#include "ren/setup/light_record.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_node.h"
-#include "ren/setup/render_record.h"
+#include "ren/light_record.h"
+#include "ren/render_context.h"
+#include "ren/render_node.h"
+#include "ren/render_record.h"
 #include "ren/trace/layer_blend.h"
 #include "ren/trace/point_rays.h"
 #include "ren/trace/surface_normals.h"

@@ -4,10 +4,10 @@
 #include "ren/trace/shadow_intersect.h"
 
 #include "model/description.h"
+#include "ren/light_record.h"
+#include "ren/render_context.h"
+#include "ren/render_record.h"
 #include "ren/setup/light_buffers.h"
-#include "ren/setup/light_record.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_record.h"
 #include "ren/trace/origin_terms.h"
 #include "ren/trace/ray_frame.h"
 #include "ren/trace/shadow_tests.h"

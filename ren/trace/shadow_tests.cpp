@@ -6,11 +6,11 @@
 // LightVisibility dispatches on the light's shadow kind.
 #include "ren/trace/shadow_tests.h"
 
+#include "ren/light_record.h"
+#include "ren/render_context.h"
 #include "ren/setup/coverage_mask.h"
 #include "ren/setup/item_lists.h"
 #include "ren/setup/light_buffers.h"
-#include "ren/setup/light_record.h"
-#include "ren/setup/render_context.h"
 #include "ren/trace/shadow_intersect.h"
 
 #include <algorithm>

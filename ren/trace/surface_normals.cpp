@@ -11,8 +11,8 @@
 #include "ren/trace/surface_normals.h"
 
 #include "model/description.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_record.h"
+#include "ren/render_context.h"
+#include "ren/render_record.h"
 
 #include <cmath>
 #include <cstdint>

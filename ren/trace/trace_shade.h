@@ -3,7 +3,7 @@
 #ifndef VORN_REN_TRACE_TRACE_SHADE_H
 #define VORN_REN_TRACE_TRACE_SHADE_H
 
-#include "ren/trace/trace_types.h"
+#include "ren/trace_types.h"
 
 struct MediumCell;
 struct SurfaceColours;

@@ -1,7 +1,7 @@
 // The animation context: its built-in method list, defaults, look-ups and
 // the shared VNL variables it keeps the addresses of.
 #include "anim/gp_context.h"
-#include "stand/engine_globals.h"
+#include "core/engine_globals.h"
 #include "vnl/vnl_sizes.h"
 
 #include <gtest/gtest.h>

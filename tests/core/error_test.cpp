@@ -1,9 +1,9 @@
 // Error reports, the free-memory query, block helpers and the class-call
 // wrappers.
 #include "core/class_calls.h"
+#include "core/engine_globals.h"
 #include "core/error.h"
-#include "stand/engine_globals.h"
-#include "stand/time_stamp.h"
+#include "core/time_stamp.h"
 
 #include <gtest/gtest.h>
 

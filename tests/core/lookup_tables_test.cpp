@@ -1,7 +1,7 @@
 // Lookup tables against the maths library, their ends and guards, inputs
 // that must not hang or read outside a table, and their release at exit.
+#include "core/engine_globals.h"
 #include "core/lookup_tables.h"
-#include "stand/engine_globals.h"
 #include "stand/exit_engine.h"
 
 #include "platform/vorn/vorn.h"

@@ -5,11 +5,11 @@
 #ifndef VORN_TESTS_MODEL_ENGINE_FIXTURE_H
 #define VORN_TESTS_MODEL_ENGINE_FIXTURE_H
 
+#include "core/engine_globals.h"
 #include "model/class_system.h"
 #include "model/ext_classes.h"
 #include "model/material.h"
 #include "model/object_tree.h"
-#include "stand/engine_globals.h"
 
 #include "platform/vorn/vorn.h"
 

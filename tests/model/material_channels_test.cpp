@@ -7,7 +7,7 @@
 
 #include "model/material_instance.h"
 #include "model/message_id.h"
-#include "ren/setup/render_context.h"
+#include "ren/render_context.h"
 #include "tests/support/run_program.h"
 #include "vnl/vnl.h"
 

@@ -3,12 +3,12 @@
 // types, and a link that stands for an object above itself.
 #include "model/obj_props.h"
 
+#include "core/engine_globals.h"
 #include "core/tag_list.h"
 #include "model/description.h"
 #include "model/object_tree.h"
 #include "platform/vorn/global_context.h"
 #include "platform/vorn/vorn.h"
-#include "stand/engine_globals.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,9 @@
 #include "tests/model/project_fixture.h"
 
 #include "anim/gp_context.h"
+#include "core/checked_alloc.h"
 #include "core/class_calls.h"
+#include "core/engine_globals.h"
 #include "core/error.h"
 #include "model/class_system.h"
 #include "model/material.h"
@@ -9,8 +11,6 @@
 #include "model/project_read.h"
 #include "model/project_values.h"
 #include "pictures/post_processor_list.h"
-#include "stand/checked_alloc.h"
-#include "stand/engine_globals.h"
 
 #include <cstring>
 
@@ -122,8 +122,8 @@ void ProjectTest::SetUp()
     VnSetVorn(&vorn);
     ASSERT_EQ(InitClassSystem(), 1);
     Register(CLASS_MATERIAL, TestMaterialDispatch, "Test material", TEST_MATERIAL_CLASS, sizeof(Material));
-    Register(POSTPROCESSOR_CLASS_ID, TestFilterDispatch, "Test filter", TEST_FILTER_CLASS, sizeof(TestFilter));
-    Register(POSTPROCESSOR_CLASS_ID, TestFilterDispatch, "Refusing", TEST_FILTER_REFUSING_CLASS, sizeof(TestFilter));
+    Register(CLASS_POSTPROCESSOR, TestFilterDispatch, "Test filter", TEST_FILTER_CLASS, sizeof(TestFilter));
+    Register(CLASS_POSTPROCESSOR, TestFilterDispatch, "Refusing", TEST_FILTER_REFUSING_CLASS, sizeof(TestFilter));
     Register(0, RootDispatch, "Other", TEST_OTHER_CLASS, 64);
 }
 

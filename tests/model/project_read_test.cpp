@@ -1,12 +1,12 @@
 // Reading project files: chunk selection, byte orders, nested groups,
 // materials and the animation settings, from files built byte by byte.
 #include "anim/gp_context.h"
+#include "core/engine_globals.h"
 #include "model/material.h"
 #include "model/object_node.h"
 #include "model/project_read.h"
 #include "model/project_values.h"
 #include "model/project_write.h"
-#include "stand/engine_globals.h"
 #include "stand/project_load.h"
 #include "tests/model/project_fixture.h"
 #include "tests/support/run_program.h"

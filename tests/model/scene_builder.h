@@ -2,11 +2,11 @@
 #ifndef VORN_TESTS_MODEL_SCENE_BUILDER_H
 #define VORN_TESTS_MODEL_SCENE_BUILDER_H
 
+#include "core/engine_globals.h"
 #include "core/tag_list.h"
 #include "model/description.h"
 #include "model/object_tags.h"
 #include "model/object_tree.h"
-#include "stand/engine_globals.h"
 
 #include "platform/vorn/vorn.h"
 

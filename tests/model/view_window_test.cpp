@@ -1,9 +1,9 @@
 // View-window chunks: which window is taken, what it gives the settings,
 // and the memory rule, from chunks built byte by byte.
+#include "core/engine_globals.h"
 #include "core/tag_list.h"
 #include "model/object_node.h"
 #include "model/view_window.h"
-#include "stand/engine_globals.h"
 #include "tests/model/project_fixture.h"
 
 #include <cstring>

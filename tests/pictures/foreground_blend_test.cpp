@@ -2,10 +2,10 @@
 // receives: the layer of the RenderContext given at open is laid over each
 // row by its alpha; everything else of the row passes unchanged.
 #include "core/class_calls.h"
+#include "core/engine_globals.h"
 #include "model/class_system.h"
 #include "pictures/output_classes.h"
-#include "ren/setup/render_context.h"
-#include "stand/engine_globals.h"
+#include "ren/render_context.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ protected:
         g_vorn = &vorn;
         VnSetVorn(&vorn);
         ASSERT_EQ(InitClassSystem(), 1);
-        ASSERT_NE(ClCreateTags(RENOUT_CLASS_ID, CLTAG_DISPATCHER, Keeper, CLTAG_ID, kKeeperClass, CLTAG_NAME,
+        ASSERT_NE(ClCreateTags(CLASS_RENOUT, CLTAG_DISPATCHER, Keeper, CLTAG_ID, kKeeperClass, CLTAG_NAME,
                                "Keeper", CLTAG_SIZE, sizeof(RenOut), 0),
                   nullptr);
         g_rows.clear();

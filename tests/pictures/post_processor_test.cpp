@@ -2,8 +2,8 @@
 // the chain and passes everything on; RenOut names its instances and keeps
 // the name in the stream; the post-processor registry list.
 #include "core/class_calls.h"
+#include "core/engine_globals.h"
 #include "model/class_system.h"
-#include "stand/engine_globals.h"
 #include "pictures/post_processor.h"
 #include "pictures/post_processor_list.h"
 #include "tests/support/project_bytes.h"
@@ -39,7 +39,7 @@ protected:
         g_vorn = &vorn;
         VnSetVorn(&vorn);
         ASSERT_EQ(InitClassSystem(), 1);
-        ASSERT_NE(ClCreateTags(RENOUT_CLASS_ID, CLTAG_DISPATCHER, Recorder, CLTAG_ID, kRecorderClass, CLTAG_NAME,
+        ASSERT_NE(ClCreateTags(CLASS_RENOUT, CLTAG_DISPATCHER, Recorder, CLTAG_ID, kRecorderClass, CLTAG_NAME,
                                "Recorder", CLTAG_SIZE, sizeof(RenOut), 0),
                   nullptr);
         g_received.clear();
@@ -57,7 +57,7 @@ protected:
 TEST_F(Outputs, APostProcessorStandsInFrontAndPassesEveryRowOn)
 {
     void *writer = VnObjCreate(kRecorderClass, nullptr);
-    auto *pp = static_cast<PostProcessor *>(VnObjCreate(POSTPROCESSOR_CLASS_ID, nullptr));
+    auto *pp = static_cast<PostProcessor *>(VnObjCreate(CLASS_POSTPROCESSOR, nullptr));
     ASSERT_NE(pp, nullptr);
     EXPECT_STREQ(pp->base.name, "PostProcessor");
     EXPECT_EQ(pp->base.node.name, pp->base.name);
@@ -88,7 +88,7 @@ TEST_F(Outputs, TheNameTravelsInTheStreamAndNamesTheListEntry)
     Bytes data;
     data.text(std::string(20, 'n'), 16);  // 16 bytes without an ending zero
     FILE *stream = StreamOf(data.data);
-    auto *pp = static_cast<PostProcessor *>(VnObjCreate(POSTPROCESSOR_CLASS_ID, nullptr));
+    auto *pp = static_cast<PostProcessor *>(VnObjCreate(CLASS_POSTPROCESSOR, nullptr));
     ASSERT_NE(VnSendMsg(pp, 9, reinterpret_cast<intptr_t>(stream)), 0);
     std::fclose(stream);
     EXPECT_EQ(std::strlen(pp->base.name), 15u);
@@ -108,7 +108,7 @@ TEST_F(Outputs, TheNameTravelsInTheStreamAndNamesTheListEntry)
     std::fclose(out);
 
     // A copy takes the name and the chain link.
-    auto *copy = static_cast<PostProcessor *>(VnObjCreate(POSTPROCESSOR_CLASS_ID, nullptr));
+    auto *copy = static_cast<PostProcessor *>(VnObjCreate(CLASS_POSTPROCESSOR, nullptr));
     pp->next = pp;
     VnSendMsg(copy, 4, reinterpret_cast<intptr_t>(pp));
     EXPECT_STREQ(copy->base.name, pp->base.name);
@@ -122,16 +122,16 @@ TEST_F(Outputs, TheNameTravelsInTheStreamAndNamesTheListEntry)
 
 TEST_F(Outputs, TheRegistryListAddsAndRemovesByName)
 {
-    auto *a = static_cast<PostProcessor *>(VnObjCreate(POSTPROCESSOR_CLASS_ID, nullptr));
-    auto *b = static_cast<PostProcessor *>(VnObjCreate(POSTPROCESSOR_CLASS_ID, nullptr));
-    auto *never = static_cast<PostProcessor *>(VnObjCreate(POSTPROCESSOR_CLASS_ID, nullptr));
+    auto *a = static_cast<PostProcessor *>(VnObjCreate(CLASS_POSTPROCESSOR, nullptr));
+    auto *b = static_cast<PostProcessor *>(VnObjCreate(CLASS_POSTPROCESSOR, nullptr));
+    auto *never = static_cast<PostProcessor *>(VnObjCreate(CLASS_POSTPROCESSOR, nullptr));
     std::strcpy(never->base.name, "never");
     auto *list = reinterpret_cast<VnList *>(VnSendMsg(a, PP_GETLIST, 0));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(VnSendMsg(a, PP_REGISTER, 0), 1);
     EXPECT_EQ(VnSendMsg(b, PP_REGISTER, 0), 1);
     EXPECT_EQ(list->head->name, a->base.name);
-    EXPECT_EQ(list->head->type, POSTPROCESSOR_CLASS_ID);
+    EXPECT_EQ(list->head->type, CLASS_POSTPROCESSOR);
     EXPECT_EQ(VnSendMsg(never, PP_UNREGISTER, 0), 1);
     EXPECT_EQ(VnSendMsg(a, PP_UNREGISTER, 0), 1);  // same name as b: the first entry goes
     ASSERT_FALSE(VnIsListEmpty(list));

@@ -3,13 +3,13 @@
 // ImageMagick); SafeWrite on a full disk; the output of formats that write
 // no file; the interlacer's pictures with nothing to merge.
 #include "core/class_calls.h"
+#include "core/engine_globals.h"
 #include "model/class_system.h"
 #include "model/render_settings.h"
 #include "pictures/field_interlacer.h"
 #include "pictures/ren_out.h"
 #include "pictures/safe_write.h"
 #include "platform/ui/ui.h"
-#include "stand/engine_globals.h"
 #include "stand/render_picture.h"
 #include "tests/support/run_program.h"
 
@@ -325,7 +325,7 @@ TEST_F(TgaWriter, FormatsThatWriteNoFileGetAnOutputThatTakesEveryRow)
 {
     const struct {
         int format, classId;
-    } cases[] = {{2, 161}, {0, 164}, {3, RENOUT_CLASS_ID}, {5, RENOUT_CLASS_ID}, {42, RENOUT_CLASS_ID}};
+    } cases[] = {{2, 161}, {0, 164}, {3, CLASS_RENOUT}, {5, CLASS_RENOUT}, {42, CLASS_RENOUT}};
     for (const auto &c : cases) {
         settings.outputFormat = static_cast<int16_t>(c.format);
         EXPECT_EQ(OutputClassForFormat(&settings), c.classId) << c.format;

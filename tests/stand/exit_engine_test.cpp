@@ -1,7 +1,7 @@
 // The release at exit: objects of the render settings go while their
 // classes are still registered.
+#include "core/engine_globals.h"
 #include "model/render_settings.h"
-#include "stand/engine_globals.h"
 #include "stand/exit_engine.h"
 
 #include <gtest/gtest.h>

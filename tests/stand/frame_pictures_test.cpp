@@ -3,9 +3,9 @@
 #include "tests/support/scene_fixture.h"
 
 #include "anim/gp_context.h"
+#include "core/engine_globals.h"
 #include "model/material.h"
 #include "model/render_settings.h"
-#include "stand/engine_globals.h"
 #include "stand/frame_pictures.h"
 #include "stand/scene_view.h"
 

@@ -1,10 +1,10 @@
 // The small host services: diagnostics through the core library, dialog
 // units, random numbers in [0, 1), and a main window that cannot be made.
 #include "core/engine_rand.h"
+#include "core/random_unit.h"
 #include "platform/ui/ui.h"
 #include "stand/host_services.h"
 #include "stand/main_window.h"
-#include "stand/random_unit.h"
 
 #include <gtest/gtest.h>
 

@@ -4,13 +4,13 @@
 #include "tests/support/scene_fixture.h"
 
 #include "core/class_calls.h"
+#include "core/engine_globals.h"
 #include "model/class_system.h"
 #include "model/material.h"
 #include "model/object_tree.h"
-#include "stand/engine_globals.h"
+#include "model/scene_insert.h"
 #include "stand/progress.h"
 #include "stand/render_picture.h"
-#include "stand/scene_insert.h"
 #include "tests/support/run_program.h"
 
 #include <cstring>

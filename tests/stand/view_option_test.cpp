@@ -1,8 +1,8 @@
 // The -w option names the view window whose camera a project load takes:
 // it sets the view name and pins it with GlobalContext flag 8.
+#include "core/engine_globals.h"
 #include "model/view_window.h"
 #include "stand/command_line.h"
-#include "stand/engine_globals.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // reads anything, and where new objects go in the scene.
 #include "tests/support/scene_fixture.h"
 
+#include "core/engine_globals.h"
 #include "core/tag_list.h"
 #include "model/description.h"
 #include "model/object_tree.h"
-#include "stand/engine_globals.h"
 
 #include <string>
 #include <vector>

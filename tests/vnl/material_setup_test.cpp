@@ -3,11 +3,11 @@
 // material has no channels and on when it has one.
 #include "tests/support/scene_fixture.h"
 
+#include "core/engine_globals.h"
 #include "model/class_system.h"
 #include "model/material.h"
 #include "model/material_instance.h"
-#include "ren/setup/render_context.h"
-#include "stand/engine_globals.h"
+#include "ren/render_context.h"
 
 #include <memory>
 #include <string>

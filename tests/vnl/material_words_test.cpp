@@ -4,9 +4,9 @@
 #include "tests/support/scene_fixture.h"
 
 #include "anim/gp_context.h"
+#include "core/engine_globals.h"
 #include "core/tag_list.h"
 #include "model/material.h"
-#include "stand/engine_globals.h"
 
 #include <string>
 #include <vector>

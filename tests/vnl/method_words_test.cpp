@@ -2,7 +2,7 @@
 // removed in the animation's method list, the built-in ones cannot be
 // removed, and ASPEC sets the animation settings.
 #include "anim/gp_context.h"
-#include "stand/engine_globals.h"
+#include "core/engine_globals.h"
 #include "tests/vnl/script_fixture.h"
 
 #include <cstring>

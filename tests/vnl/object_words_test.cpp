@@ -3,9 +3,9 @@
 // path names, deleting and duplicating.
 #include "tests/support/scene_fixture.h"
 
+#include "core/engine_globals.h"
 #include "core/tag_list.h"
 #include "model/object_tree.h"
-#include "stand/engine_globals.h"
 
 #include <string>
 

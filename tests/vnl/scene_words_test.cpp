@@ -6,11 +6,11 @@
 #include "tests/support/scene_fixture.h"
 
 #include "anim/gp_context.h"
+#include "core/engine_globals.h"
 #include "model/material.h"
 #include "model/object_tree.h"
 #include "model/project_write.h"
 #include "model/render_settings.h"
-#include "stand/engine_globals.h"
 #include "stand/render_picture.h"
 #include "stand/scene_view.h"
 #include "tests/support/run_program.h"

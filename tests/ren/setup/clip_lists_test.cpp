@@ -4,9 +4,9 @@
 #include "render_scene_fixture.h"
 
 #include "core/tag_list.h"
+#include "ren/render_record.h"
 #include "ren/setup/clip_lists.h"
 #include "ren/setup/inside_test.h"
-#include "ren/setup/render_record.h"
 
 #include <vector>
 

@@ -3,10 +3,10 @@
 // unions and inverted members for one band.
 #include "render_scene_fixture.h"
 
+#include "ren/render_record.h"
 #include "ren/setup/clip_lists.h"
 #include "ren/setup/coverage_mask.h"
 #include "ren/setup/item_lists.h"
-#include "ren/setup/render_record.h"
 
 #include <vector>
 

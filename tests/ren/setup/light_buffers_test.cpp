@@ -6,13 +6,13 @@
 #include "render_scene_fixture.h"
 
 #include "model/render_settings.h"
+#include "ren/light_record.h"
+#include "ren/render_memory.h"
+#include "ren/render_record.h"
 #include "ren/setup/clip_lists.h"
 #include "ren/setup/coverage_mask.h"
 #include "ren/setup/item_lists.h"
 #include "ren/setup/light_buffers.h"
-#include "ren/setup/light_record.h"
-#include "ren/setup/render_memory.h"
-#include "ren/setup/render_record.h"
 #include "ren/trace/shadow_tests.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "render_scene_fixture.h"
 
 #include "core/tag_list.h"
-#include "ren/setup/light_record.h"
+#include "ren/light_record.h"
 
 #include <cmath>
 

@@ -3,10 +3,10 @@
 #ifndef VORN_TESTS_REN_SETUP_LIGHT_SCENE_RECORDS_H
 #define VORN_TESTS_REN_SETUP_LIGHT_SCENE_RECORDS_H
 
-#include "ren/setup/light_record.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_memory.h"
-#include "ren/setup/render_record.h"
+#include "ren/light_record.h"
+#include "ren/render_context.h"
+#include "ren/render_memory.h"
+#include "ren/render_record.h"
 
 // A sphere with a bounding sphere of its own radius, linked at *tail; tail
 // moves on to its link.

@@ -4,7 +4,7 @@
 #include "render_scene_fixture.h"
 
 #include "core/vector_ops.h"
-#include "ren/setup/render_record.h"
+#include "ren/render_record.h"
 
 #include <cmath>
 #include <vector>

@@ -5,8 +5,8 @@
 #define VORN_TESTS_REN_SETUP_POOL_CONTEXT_FIXTURE_H
 
 #include "platform/vorn/vorn.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_memory.h"
+#include "ren/render_context.h"
+#include "ren/render_memory.h"
 
 #include <gtest/gtest.h>
 

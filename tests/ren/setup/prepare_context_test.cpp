@@ -14,14 +14,14 @@
 #include "model/object_tree.h"
 #include "model/render_settings.h"
 #include "pictures/post_processor.h"
+#include "ren/light_record.h"
+#include "ren/render_context.h"
+#include "ren/render_entry.h"
+#include "ren/render_node.h"
+#include "ren/render_record.h"
 #include "ren/setup/coverage_mask.h"
 #include "ren/setup/item_lists.h"
 #include "ren/setup/light_buffers.h"
-#include "ren/setup/light_record.h"
-#include "ren/setup/render_node.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_entry.h"
-#include "ren/setup/render_record.h"
 
 #include <gtest/gtest.h>
 

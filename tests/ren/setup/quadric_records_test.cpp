@@ -4,8 +4,8 @@
 #include "render_scene_fixture.h"
 
 #include "core/vector_ops.h"
+#include "ren/render_record.h"
 #include "ren/setup/inside_test.h"
-#include "ren/setup/render_record.h"
 
 #include <cmath>
 #include <vector>

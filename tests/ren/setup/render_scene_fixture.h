@@ -7,10 +7,10 @@
 #include "../../model/engine_fixture.h"
 #include "../../model/scene_builder.h"
 #include "model/description.h"
+#include "ren/render_context.h"
+#include "ren/render_node.h"
+#include "ren/render_record.h"
 #include "ren/setup/clip_lists.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_node.h"
-#include "ren/setup/render_record.h"
 #include "ren/setup/render_tree.h"
 #include "ren/setup/screen_outline.h"
 

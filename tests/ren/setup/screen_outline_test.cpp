@@ -1,6 +1,6 @@
 // Screen outlines: the hull of projected bound points, the growth by the
 // margin, the clip to the grid and the screen classes of the projection.
-#include "ren/setup/render_context.h"
+#include "ren/render_context.h"
 #include "ren/setup/screen_outline.h"
 
 #include <gtest/gtest.h>

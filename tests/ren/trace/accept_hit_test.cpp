@@ -3,10 +3,10 @@
 // levels, inverted and degenerate nodes, with and without outlines; and the
 // four callbacks, which clip a hit by its record's chain and, when shaded,
 // make the containing CSG member the record's owner.
+#include "ren/render_context.h"
+#include "ren/render_node.h"
+#include "ren/render_record.h"
 #include "ren/setup/inside_test.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_node.h"
-#include "ren/setup/render_record.h"
 #include "ren/setup/screen_outline.h"
 #include "ren/trace/accept_hit.h"
 

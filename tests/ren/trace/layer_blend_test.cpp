@@ -9,8 +9,8 @@
 #include "core/class_calls.h"
 #include "model/material_instance.h"
 #include "model/message_id.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_node.h"
+#include "ren/render_context.h"
+#include "ren/render_node.h"
 #include "ren/trace/layer_blend.h"
 
 #include <cstring>

@@ -3,8 +3,8 @@
 // one side of it) gives full light, no light or part of it, refines only
 // the groups and cells next to the edge, and leaves the light's first
 // record current with the light direction on the last sample tested.
-#include "ren/setup/light_record.h"
-#include "ren/setup/render_context.h"
+#include "ren/light_record.h"
+#include "ren/render_context.h"
 #include "ren/trace/shadow_tests.h"
 
 #include <gtest/gtest.h>

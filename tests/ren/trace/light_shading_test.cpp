@@ -6,9 +6,9 @@
 // the light slots by render mode.
 #include "core/lookup_tables.h"
 #include "model/material_instance.h"
-#include "ren/setup/light_record.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_record.h"
+#include "ren/light_record.h"
+#include "ren/render_context.h"
+#include "ren/render_record.h"
 #include "ren/trace/light_shading.h"
 #include "ren/trace/shade_callbacks.h"
 #include "ren/trace/shadow_tests.h"

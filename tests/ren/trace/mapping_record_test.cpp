@@ -8,7 +8,7 @@
 #include "core/tag_list.h"
 #include "model/material_instance.h"
 #include "model/message_id.h"
-#include "ren/setup/render_record.h"
+#include "ren/render_record.h"
 #include "ren/trace/mapping_record.h"
 
 #include <cmath>

@@ -10,11 +10,11 @@
 
 #include "model/material_instance.h"
 #include "platform/vorn/vorn.h"
+#include "ren/render_context.h"
+#include "ren/render_memory.h"
+#include "ren/render_node.h"
+#include "ren/render_record.h"
 #include "ren/setup/inside_test.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_memory.h"
-#include "ren/setup/render_node.h"
-#include "ren/setup/render_record.h"
 #include "ren/trace/medium_list.h"
 
 #include <gtest/gtest.h>

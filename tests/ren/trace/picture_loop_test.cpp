@@ -4,11 +4,11 @@
 // touches only the pixels at edges, the edge search and the supersampling
 // grid, the clamp of colour sums, the coverage gate of the samplers, the
 // progress display, and the loop RenderFrame chooses.
+#include "ren/render_context.h"
+#include "ren/render_entry.h"
+#include "ren/render_record.h"
 #include "ren/setup/coverage_mask.h"
 #include "ren/setup/item_lists.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_entry.h"
-#include "ren/setup/render_record.h"
 #include "ren/trace/accept_hit.h"
 #include "ren/trace/antialias.h"
 #include "ren/trace/picture_loop.h"

@@ -3,8 +3,8 @@
 // and hyperboloid families; prism kinds reading only their two coordinates;
 // kinds without a rule; the triangle's result slots; and the payloads the
 // set-up's constructors lay out, read back by the same rules.
+#include "ren/render_context.h"
 #include "ren/setup/inside_test.h"
-#include "ren/setup/render_context.h"
 #include "ren/trace/point_inside.h"
 
 #include <gtest/gtest.h>

@@ -5,12 +5,12 @@
 // copies. Records are filled by hand; clip tests and CSG members are
 // hand-made too.
 #include "model/description.h"
+#include "ren/render_context.h"
+#include "ren/render_memory.h"
+#include "ren/render_node.h"
+#include "ren/render_record.h"
 #include "ren/setup/inside_test.h"
 #include "ren/setup/item_lists.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_memory.h"
-#include "ren/setup/render_node.h"
-#include "ren/setup/render_record.h"
 #include "ren/trace/point_rays.h"
 #include "trace_fixture.h"
 

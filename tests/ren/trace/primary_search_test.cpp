@@ -1,10 +1,10 @@
 // The primary-ray search over hand-built items: the list without outlines,
 // the hierarchy of outlined items with its coverage bits, the stops by near
 // distance, the search behind a found surface and motion-blur copies.
+#include "ren/render_context.h"
+#include "ren/render_record.h"
 #include "ren/setup/coverage_mask.h"
 #include "ren/setup/item_lists.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_record.h"
 #include "ren/trace/primary_search.h"
 
 #include <gtest/gtest.h>

@@ -7,11 +7,11 @@
 #include "../setup/render_scene_fixture.h"
 
 #include "core/vector_ops.h"
+#include "ren/query_context.h"
+#include "ren/render_record.h"
 #include "ren/setup/clip_lists.h"
 #include "ren/setup/coverage_mask.h"
 #include "ren/setup/item_lists.h"
-#include "ren/setup/query_context.h"
-#include "ren/setup/render_record.h"
 #include "ren/trace/accept_hit.h"
 #include "ren/trace/primary_search.h"
 

@@ -2,11 +2,11 @@
 // records are filled by hand, their items made by the set-up's own item
 // builder, and the nearest root in front of the eye must be the first
 // sign change of the surface's implicit function.
+#include "ren/render_context.h"
+#include "ren/render_memory.h"
+#include "ren/render_node.h"
+#include "ren/render_record.h"
 #include "ren/setup/item_lists.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_memory.h"
-#include "ren/setup/render_node.h"
-#include "ren/setup/render_record.h"
 #include "ren/trace/intersect_surfaces.h"
 #include "trace_fixture.h"
 

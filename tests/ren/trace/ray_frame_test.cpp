@@ -2,9 +2,9 @@
 // edges of the test, then triangles in camera space projected with the
 // frame and checked against an independent solve.
 #include "model/description.h"
+#include "ren/render_context.h"
+#include "ren/render_record.h"
 #include "ren/setup/item_lists.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_record.h"
 #include "ren/trace/ray_frame.h"
 #include "trace_fixture.h"
 

@@ -5,8 +5,8 @@
 #include "../../model/scene_builder.h"
 #include "model/description.h"
 #include "model/object_tree.h"
-#include "ren/setup/query_context.h"
-#include "ren/setup/render_context.h"
+#include "ren/query_context.h"
+#include "ren/render_context.h"
 
 #include <gtest/gtest.h>
 

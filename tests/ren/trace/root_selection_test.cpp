@@ -1,9 +1,9 @@
 // Root selection and the plane, sphere and cylinder intersections along a
 // primary ray, with an acceptance function that rejects candidates inside
 // a window of distances (as clip tests cut a surface open).
+#include "ren/render_context.h"
+#include "ren/render_record.h"
 #include "ren/setup/item_lists.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_record.h"
 #include "ren/trace/intersect_surfaces.h"
 #include "ren/trace/root_selection.h"
 #include "trace_fixture.h"

@@ -5,9 +5,9 @@
 #include "../setup/render_scene_fixture.h"
 
 #include "model/object_node.h"
+#include "ren/query_context.h"
+#include "ren/render_record.h"
 #include "ren/setup/clip_lists.h"
-#include "ren/setup/query_context.h"
-#include "ren/setup/render_record.h"
 #include "ren/trace/accept_hit.h"
 
 #include <cmath>

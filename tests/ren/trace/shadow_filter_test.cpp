@@ -8,11 +8,11 @@
 #include "../../model/engine_fixture.h"
 #include "model/class_system.h"
 #include "model/material_instance.h"
-#include "ren/setup/light_record.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_memory.h"
-#include "ren/setup/render_node.h"
-#include "ren/setup/render_record.h"
+#include "ren/light_record.h"
+#include "ren/render_context.h"
+#include "ren/render_memory.h"
+#include "ren/render_node.h"
+#include "ren/render_record.h"
 #include "ren/trace/shadow_tests.h"
 
 #include <gtest/gtest.h>

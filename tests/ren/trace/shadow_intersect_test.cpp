@@ -4,13 +4,13 @@
 // of the unbuffered test (terms made per ray). Casters are hand-made
 // records without clip tests; every caster here is opaque.
 #include "model/description.h"
+#include "ren/light_record.h"
+#include "ren/render_context.h"
+#include "ren/render_memory.h"
+#include "ren/render_node.h"
+#include "ren/render_record.h"
 #include "ren/setup/inside_test.h"
 #include "ren/setup/light_buffers.h"
-#include "ren/setup/light_record.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_memory.h"
-#include "ren/setup/render_node.h"
-#include "ren/setup/render_record.h"
 #include "ren/trace/origin_terms.h"
 #include "ren/trace/shadow_intersect.h"
 #include "trace_fixture.h"

@@ -5,12 +5,12 @@
 // budget is small) agree at every point of a grid on the ground; linear
 // and area lights give part of their light in the penumbra and all or
 // none of it outside.
+#include "ren/light_record.h"
+#include "ren/render_context.h"
+#include "ren/render_memory.h"
+#include "ren/render_node.h"
+#include "ren/render_record.h"
 #include "ren/setup/light_buffers.h"
-#include "ren/setup/light_record.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_memory.h"
-#include "ren/setup/render_node.h"
-#include "ren/setup/render_record.h"
 #include "ren/trace/shadow_tests.h"
 #include "trace_fixture.h"
 

@@ -7,12 +7,12 @@
 // LightVisibility by shadow kind.
 #include "../setup/light_scene_records.h"
 
+#include "ren/light_record.h"
+#include "ren/render_context.h"
+#include "ren/render_memory.h"
+#include "ren/render_record.h"
 #include "ren/setup/coverage_mask.h"
 #include "ren/setup/light_buffers.h"
-#include "ren/setup/light_record.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_memory.h"
-#include "ren/setup/render_record.h"
 #include "ren/trace/shadow_tests.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // a point on it; planes keep or recompute the intersection's cosine; the
 // triangles blend their corner normals; the shading normal follows the bump.
 #include "model/description.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_record.h"
+#include "ren/render_context.h"
+#include "ren/render_record.h"
 #include "ren/trace/surface_normals.h"
 
 #include <gtest/gtest.h>

@@ -6,9 +6,9 @@
 #define VORN_TESTS_REN_TRACE_TRACE_FIXTURE_H
 
 #include "model/description.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_memory.h"
-#include "ren/setup/render_record.h"
+#include "ren/render_context.h"
+#include "ren/render_memory.h"
+#include "ren/render_record.h"
 
 #include <gtest/gtest.h>
 

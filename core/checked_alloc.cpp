@@ -1,4 +1,4 @@
-#include "stand/checked_alloc.h"
+#include "core/checked_alloc.h"
 
 #include "core/error.h"
 #include "platform/vorn/vorn.h"

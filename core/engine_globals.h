@@ -1,6 +1,6 @@
 // Engine-wide values beside the GlobalContext.
-#ifndef VORN_STAND_ENGINE_GLOBALS_H
-#define VORN_STAND_ENGINE_GLOBALS_H
+#ifndef VORN_CORE_ENGINE_GLOBALS_H
+#define VORN_CORE_ENGINE_GLOBALS_H
 
 #include "platform/vorn/global_context.h"
 

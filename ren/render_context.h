@@ -5,16 +5,16 @@
 // tracer's own working fields are reserved here and written only by it.
 // The records that hang from it (render nodes, lights, outlines, masks,
 // inside tests) have their own headers.
-#ifndef VORN_REN_SETUP_RENDER_CONTEXT_H
-#define VORN_REN_SETUP_RENDER_CONTEXT_H
+#ifndef VORN_REN_RENDER_CONTEXT_H
+#define VORN_REN_RENDER_CONTEXT_H
 
 #include "core/vector.h"
 #include "model/material_instance.h"
 #include "model/render_settings.h"
 #include "pictures/ren_out.h"
 #include "platform/vorn/vorn.h"
-#include "ren/setup/render_memory.h"
-#include "ren/trace/trace_types.h"
+#include "ren/render_memory.h"
+#include "ren/trace_types.h"
 #include "vnl/expr_eval.h"
 
 #include <cstdint>
@@ -52,8 +52,7 @@ enum : int {
     RENDER_NO_MEMORY = 3,
 };
 
-// The class and creation tags of Render.
-enum : unsigned { RENDER_CLASS_ID = 150 };
+// The creation tags of Render.
 enum : uint32_t {
     RENDER_TAG_RESULT = 3,
     RENDER_TAG_SCENE = 720,

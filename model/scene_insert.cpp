@@ -1,8 +1,8 @@
 // SceneInsertNode (see scene_insert.h).
-#include "stand/scene_insert.h"
+#include "model/scene_insert.h"
 
+#include "core/engine_globals.h"
 #include "model/object_tree.h"
-#include "stand/engine_globals.h"
 
 void SceneInsertNode(ObjectNode *parent, ObjectNode *before, ObjectNode *node)
 {

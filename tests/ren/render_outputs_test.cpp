@@ -3,12 +3,13 @@
 // foreground blend in front of the main output), the requested tag ids,
 // the close of the outputs, the creation that prepares the whole picture,
 // and RenderEntry's reports.
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_entry.h"
-#include "ren/setup/render_record.h"
+#include "model/class_system.h"
+#include "ren/render_context.h"
+#include "ren/render_entry.h"
+#include "ren/render_record.h"
 
-#include "../../model/engine_fixture.h"
-#include "../../model/scene_builder.h"
+#include "../model/engine_fixture.h"
+#include "../model/scene_builder.h"
 #include "core/class_calls.h"
 #include "core/error.h"
 #include "model/description.h"
@@ -306,7 +307,7 @@ TEST_F(RenderOutputs, CreationPreparesThePictureFromTheSceneCopy)
     ASSERT_EQ(CreateDescription(ball, &d), 1);
 
     int32_t result = -1;
-    auto *render = static_cast<RenderContext *>(ObjCreateTags(RENDER_CLASS_ID, RENDER_TAG_SETTINGS, settings_.get(),
+    auto *render = static_cast<RenderContext *>(ObjCreateTags(CLASS_RENDER, RENDER_TAG_SETTINGS, settings_.get(),
                                                               RENDER_TAG_SCENE, scene, RENDER_TAG_RESULT, &result, 0));
     ASSERT_NE(render, nullptr);
     EXPECT_EQ(result, -1) << "the result cell is written only for a failure";
@@ -323,7 +324,7 @@ TEST_F(RenderOutputs, CreationPreparesThePictureFromTheSceneCopy)
     settings_->aimPoint = settings_->cameraPos;
     result = -1;
     g_opens = 0;
-    EXPECT_EQ(ObjCreateTags(RENDER_CLASS_ID, RENDER_TAG_SETTINGS, settings_.get(), RENDER_TAG_SCENE, scene,
+    EXPECT_EQ(ObjCreateTags(CLASS_RENDER, RENDER_TAG_SETTINGS, settings_.get(), RENDER_TAG_SCENE, scene,
                             RENDER_TAG_RESULT, &result, 0),
               nullptr);
     EXPECT_EQ(result, RENDER_REFUSED);
@@ -332,7 +333,7 @@ TEST_F(RenderOutputs, CreationPreparesThePictureFromTheSceneCopy)
     settings_->aimPoint = V3{0, 0, 0};
     g_openAnswer = 0;
     result = -1;
-    EXPECT_EQ(ObjCreateTags(RENDER_CLASS_ID, RENDER_TAG_SETTINGS, settings_.get(), RENDER_TAG_SCENE, scene,
+    EXPECT_EQ(ObjCreateTags(CLASS_RENDER, RENDER_TAG_SETTINGS, settings_.get(), RENDER_TAG_SCENE, scene,
                             RENDER_TAG_RESULT, &result, 0),
               nullptr);
     EXPECT_EQ(result, RENDER_REFUSED);

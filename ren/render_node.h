@@ -3,8 +3,8 @@
 // records). Prepared objects carry a NodeKind saying which shape the
 // record builders and inside tests see; levels carry 1 (intersection) or
 // 2 (union), degenerate nodes 4.
-#ifndef VORN_REN_SETUP_RENDER_NODE_H
-#define VORN_REN_SETUP_RENDER_NODE_H
+#ifndef VORN_REN_RENDER_NODE_H
+#define VORN_REN_RENDER_NODE_H
 
 #include "core/vector.h"
 

@@ -3,21 +3,23 @@
 // Field", "Foregr. blend", main output), the choice of the picture loop and
 // the orderly close of the outputs. The set-up sequence that fills the rest
 // of the context (prepare_context.cpp) follows once the outputs are attached.
-#include "ren/setup/render_entry.h"
+#include "ren/render_entry.h"
 
 #include "anim/gp_context.h"
 #include "core/class_calls.h"
+#include "core/engine_globals.h"
 #include "core/error.h"
+#include "core/host.h"
 #include "core/vector_ops.h"
+#include "model/class_system.h"
 #include "model/message_id.h"
 #include "model/render_settings.h"
 #include "pictures/post_processor.h"
+#include "pictures/ren_out.h"
+#include "ren/render_context.h"
 #include "ren/setup/prepare_context.h"
-#include "ren/setup/render_context.h"
 #include "ren/trace/accept_hit.h"
 #include "ren/trace/picture_loop.h"
-#include "stand/engine_globals.h"
-#include "stand/progress.h"
 #include "vnl/vnl.h"
 
 #include <cstddef>
@@ -33,14 +35,7 @@ const char *const kShaderVariablesText =
 
 namespace {
 
-enum : unsigned {
-    SCALER_CLASS_ID = 154,
-    DEPTH_OF_FIELD_CLASS_ID = 158,
-    FOREGROUND_BLEND_CLASS_ID = 171,
-};
-
 enum : uint32_t { PP_PARAM1 = 1551, PP_PARAM2 = 1552, PP_PARAM3 = 1553 };
-enum : uint32_t { REQUEST_FOREGROUND = 0x200 };
 
 // The grey preview, outline and parallel-projection loops are not built
 // yet: such a picture cannot be traced and the render fails as refused.
@@ -119,10 +114,10 @@ void FillImageDescriptor(const RenderSettings *settings, RenOutGeometry *geometr
     geometry->content = 0;
     geometry->requests = 0;
     if (settings->renderMode == RENDER_GREY) {
-        geometry->content = 0x40;
-        geometry->requests = 0x40;
+        geometry->content = RO_CONTENT_PREVIEW;
+        geometry->requests = RO_REQUEST_PREVIEW;
     } else if (settings->renderMode != RENDER_OUTLINES) {
-        geometry->content |= 0x306;
+        geometry->content |= RO_CONTENT_SHADED;
     }
     geometry->aspect = settings->pixelAspect;
 }
@@ -181,7 +176,7 @@ int SetupRenderOutputs(RenderContext *context, RenderSettings *settings)
 
     if (context->settings.renderMode != RENDER_GREY && settings->dofRange != 0.0 && settings->dofBlur != 0.0) {
         context->aimDistance = PointDistance(&settings->cameraPos, &settings->aimPoint);
-        context->depthOfField = ObjCreateTags(DEPTH_OF_FIELD_CLASS_ID, 0);
+        context->depthOfField = ObjCreateTags(CLASS_DEPTH_OF_FIELD, 0);
         if (!context->depthOfField)
             return RENDER_REFUSED;
         SendMsgTags(context->depthOfField, MSG_SET_ATTRS, PP_PARAM1, &settings->dofRange, PP_PARAM2,
@@ -191,7 +186,7 @@ int SetupRenderOutputs(RenderContext *context, RenderSettings *settings)
     }
 
     if (settings->scaleX > 1 || settings->scaleY > 1) {
-        context->scaler = ObjCreateTags(SCALER_CLASS_ID, 0);
+        context->scaler = ObjCreateTags(CLASS_SCALER, 0);
         if (!context->scaler)
             return RENDER_REFUSED;
         int32_t x = settings->scaleX, y = settings->scaleY;
@@ -217,11 +212,11 @@ int SetupRenderOutputs(RenderContext *context, RenderSettings *settings)
         }
     }
 
-    if (context->geometry.requests & REQUEST_FOREGROUND) {
+    if (context->geometry.requests & RO_REQUEST_FOREGROUND) {
         void **link = &context->geometry.chainHead;
         while (*link && *link != mainOutput)
             link = &static_cast<PostProcessor *>(*link)->next;
-        context->foregroundBlend = ObjCreateTags(FOREGROUND_BLEND_CLASS_ID, 0);
+        context->foregroundBlend = ObjCreateTags(CLASS_FOREGROUND_BLEND, 0);
         if (!context->foregroundBlend)
             return RENDER_REFUSED;
         static_cast<PostProcessor *>(context->foregroundBlend)->next = mainOutput;

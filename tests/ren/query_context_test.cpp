@@ -1,13 +1,13 @@
 // Ray-query and point-inside contexts: what they are built from, the empty
 // and null cases, the direction guard of a query and the polygon table.
-#include "../../model/engine_fixture.h"
-#include "../../model/scene_builder.h"
+#include "../model/engine_fixture.h"
+#include "../model/scene_builder.h"
 #include "model/description.h"
 #include "model/object_tree.h"
-#include "ren/setup/query_context.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_node.h"
-#include "ren/setup/render_record.h"
+#include "ren/query_context.h"
+#include "ren/render_context.h"
+#include "ren/render_node.h"
+#include "ren/render_record.h"
 
 #include <gtest/gtest.h>
 

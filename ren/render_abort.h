@@ -1,11 +1,11 @@
 // The render's door to the user: the shell's abort poll, which lets pending
 // window messages run while a picture shows its progress and reports
 // "Cancel" (a context without progress display only reads the flag).
-#ifndef VORN_REN_SETUP_RENDER_ABORT_H
-#define VORN_REN_SETUP_RENDER_ABORT_H
+#ifndef VORN_REN_RENDER_ABORT_H
+#define VORN_REN_RENDER_ABORT_H
 
-#include "ren/setup/render_context.h"
-#include "stand/render_picture.h"
+#include "core/host.h"
+#include "ren/render_context.h"
 
 inline int RenderSetupAborted(RenderContext *context) { return PollRenderAbort(context->progress); }
 

@@ -4,8 +4,8 @@
 // Each prepared node gets a chain of them from BuildRenderRecords; the
 // builders of planar faces and polyhedra live here too, those of quadrics
 // and meshes in their own modules.
-#ifndef VORN_REN_SETUP_RENDER_RECORD_H
-#define VORN_REN_SETUP_RENDER_RECORD_H
+#ifndef VORN_REN_RENDER_RECORD_H
+#define VORN_REN_RENDER_RECORD_H
 
 #include "core/vector.h"
 

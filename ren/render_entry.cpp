@@ -3,14 +3,15 @@
 // reports the result: 2038 when an output refused (also a refused close of
 // an otherwise good picture), 2058 when memory ran out, 2060 for anything
 // else that is not a success or a user abort.
-#include "ren/setup/render_entry.h"
+#include "ren/render_entry.h"
 
 #include "core/class_calls.h"
 #include "core/error.h"
+#include "model/class_system.h"
 #include "model/message_id.h"
 #include "model/object_tree.h"
 #include "model/render_settings.h"
-#include "ren/setup/render_context.h"
+#include "ren/render_context.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ int RenderEntry(RenderSettings *settings, ObjectNode *scene)
         return ShowError(2018);
     }
     int32_t result = 0;
-    void *render = ObjCreateTags(RENDER_CLASS_ID, RENDER_TAG_HOST, settings->hostWindow, RENDER_TAG_SETTINGS,
+    void *render = ObjCreateTags(CLASS_RENDER, RENDER_TAG_HOST, settings->hostWindow, RENDER_TAG_SETTINGS,
                                  settings, RENDER_TAG_SCENE, scene, RENDER_TAG_RESULT, &result, 0);
     ObjFree(scene);
     int r = result;

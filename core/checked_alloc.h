@@ -1,7 +1,7 @@
 // The engine's allocation routine: every block comes from here and goes
 // back through VnFree with the size it was allocated with.
-#ifndef VORN_STAND_CHECKED_ALLOC_H
-#define VORN_STAND_CHECKED_ALLOC_H
+#ifndef VORN_CORE_CHECKED_ALLOC_H
+#define VORN_CORE_CHECKED_ALLOC_H
 
 #include <cstddef>
 

@@ -1,7 +1,7 @@
 // Shared preparation geometry: principal axes from conjugate half-diameters,
 // the equal-length tolerance, the true axis of right and oblique cones and
 // the corners of a cone's base.
-#include "ren/setup/prepare_objects.h"
+#include "model/geom/cone_axes.h"
 
 #include "model/description.h"
 

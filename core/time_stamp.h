@@ -1,6 +1,6 @@
 // Time stamps in whole seconds of the system clock.
-#ifndef VORN_STAND_TIME_STAMP_H
-#define VORN_STAND_TIME_STAMP_H
+#ifndef VORN_CORE_TIME_STAMP_H
+#define VORN_CORE_TIME_STAMP_H
 
 // The current second, and how many earlier calls fell in the same second.
 void TimeStamp(long *seconds, long *count);

@@ -3,8 +3,8 @@
 // whose creation builds the RenderContext, attaches and opens the output
 // chain, whose message 700 runs the picture loop and whose message 2 closes
 // the outputs and frees everything.
-#ifndef VORN_REN_SETUP_RENDER_ENTRY_H
-#define VORN_REN_SETUP_RENDER_ENTRY_H
+#ifndef VORN_REN_RENDER_ENTRY_H
+#define VORN_REN_RENDER_ENTRY_H
 
 #include "platform/vorn/vorn.h"
 

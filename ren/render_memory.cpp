@@ -1,11 +1,11 @@
 // Render memory budget and arenas. The budget is the context's settings
 // copy's memoryBudget: every block taken lowers it, every block given back
 // raises it again. The arenas never free a record singly.
-#include "ren/setup/render_memory.h"
+#include "ren/render_memory.h"
 
+#include "core/checked_alloc.h"
 #include "platform/vorn/vorn.h"
-#include "ren/setup/render_context.h"
-#include "stand/checked_alloc.h"
+#include "ren/render_context.h"
 
 void *BudgetAlloc(RenderContext *context, size_t n)
 {

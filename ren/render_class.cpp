@@ -2,12 +2,13 @@
 // again and leaves the result code in the creation's result cell), message
 // 700 renders the picture and message 2 closes the outputs and frees the
 // render. Every other message goes to Root.
-#include "ren/setup/render_class.h"
+#include "ren/render_class.h"
 
 #include "core/class_calls.h"
+#include "model/class_system.h"
 #include "model/message_id.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_entry.h"
+#include "ren/render_context.h"
+#include "ren/render_entry.h"
 
 namespace {
 
@@ -54,6 +55,6 @@ intptr_t RenderDispatch(ClassRecord *cls, void *object, uint32_t message, intptr
 
 int RegisterRenderClass()
 {
-    return ClCreateTags(0, CLTAG_DISPATCHER, &RenderDispatch, CLTAG_NAME, "Render", CLTAG_ID, RENDER_CLASS_ID,
+    return ClCreateTags(0, CLTAG_DISPATCHER, &RenderDispatch, CLTAG_NAME, "Render", CLTAG_ID, CLASS_RENDER,
                         CLTAG_SIZE, sizeof(RenderContext), 0) != nullptr;
 }

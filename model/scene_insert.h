@@ -1,7 +1,7 @@
 // Inserting a new node into the scene: the one way the project reader and
 // the creation words link what they made below the current object.
-#ifndef VORN_STAND_SCENE_INSERT_H
-#define VORN_STAND_SCENE_INSERT_H
+#ifndef VORN_MODEL_SCENE_INSERT_H
+#define VORN_MODEL_SCENE_INSERT_H
 
 struct ObjectNode;
 

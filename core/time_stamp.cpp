@@ -1,4 +1,4 @@
-#include "stand/time_stamp.h"
+#include "core/time_stamp.h"
 
 #include <ctime>
 

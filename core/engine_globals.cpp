@@ -1,5 +1,5 @@
 // Storage of the engine-wide values.
-#include "stand/engine_globals.h"
+#include "core/engine_globals.h"
 
 GlobalContext *g_vorn = nullptr;
 int g_isWindowsNT = 1;

@@ -2,8 +2,8 @@
 // creation and the release of everything a render holds in them, together
 // with the coverage masks and the material instances.
 #include "model/material.h"
+#include "ren/render_context.h"
 #include "ren/setup/coverage_mask.h"
-#include "ren/setup/render_context.h"
 #include "ren/setup/render_tree.h"
 
 void ResetRenderPools(RenderContext *context)

@@ -3,8 +3,8 @@
 // the context's copy of the render settings; the arenas cut small records
 // from shared 8192-byte blocks and give larger ones a block of their own.
 // Nothing is freed singly: an arena is released as a whole.
-#ifndef VORN_REN_SETUP_RENDER_MEMORY_H
-#define VORN_REN_SETUP_RENDER_MEMORY_H
+#ifndef VORN_REN_RENDER_MEMORY_H
+#define VORN_REN_RENDER_MEMORY_H
 
 #include <cstddef>
 #include <cstdint>

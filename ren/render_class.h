@@ -1,7 +1,7 @@
 // Class Render (id 150, superclass Root): one picture being made. Its
 // instance data is the RenderContext.
-#ifndef VORN_REN_SETUP_RENDER_CLASS_H
-#define VORN_REN_SETUP_RENDER_CLASS_H
+#ifndef VORN_REN_RENDER_CLASS_H
+#define VORN_REN_RENDER_CLASS_H
 
 #include "platform/vorn/vorn.h"
 

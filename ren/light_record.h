@@ -1,11 +1,11 @@
 // LightRecord: one light sample of a render. Linear and area lights that
 // are shadow-tested are one block of consecutive records of which only the
 // first is on the context's light list.
-#ifndef VORN_REN_SETUP_LIGHT_RECORD_H
-#define VORN_REN_SETUP_LIGHT_RECORD_H
+#ifndef VORN_REN_LIGHT_RECORD_H
+#define VORN_REN_LIGHT_RECORD_H
 
 #include "core/vector.h"
-#include "ren/setup/render_context.h"
+#include "ren/render_context.h"
 
 #include <cstdint>
 

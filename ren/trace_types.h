@@ -1,7 +1,7 @@
 // The value types and function slots the tracer passes between the picture
 // loops, the samplers, the shading and the lights.
-#ifndef VORN_REN_TRACE_TRACE_TYPES_H
-#define VORN_REN_TRACE_TRACE_TYPES_H
+#ifndef VORN_REN_TRACE_TYPES_H
+#define VORN_REN_TRACE_TYPES_H
 
 #include "core/vector.h"
 

@@ -1,9 +1,9 @@
 // Render memory: the budget every block is charged to, arena rounding, the
 // block of its own for large requests, and release of a whole arena.
-#include "pool_context_fixture.h"
+#include "setup/pool_context_fixture.h"
 
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_memory.h"
+#include "ren/render_context.h"
+#include "ren/render_memory.h"
 
 #include "platform/vorn/vorn.h"
 

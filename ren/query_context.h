@@ -2,8 +2,8 @@
 // outputs or camera move from a scene subtree, working in world
 // coordinates. A ray context answers the nearest surface a ray meets; an
 // inside context whether a point lies inside the subtree's solids.
-#ifndef VORN_REN_SETUP_QUERY_CONTEXT_H
-#define VORN_REN_SETUP_QUERY_CONTEXT_H
+#ifndef VORN_REN_QUERY_CONTEXT_H
+#define VORN_REN_QUERY_CONTEXT_H
 
 #include "core/vector.h"
 

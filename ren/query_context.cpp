@@ -2,22 +2,22 @@
 // picture's context but without outputs, materials, lights or a camera
 // move. The intersection and containment searches they answer with belong
 // to the tracer (rays from a point, surface normals, point-inside tests).
-#include "ren/setup/query_context.h"
+#include "ren/query_context.h"
 
+#include "core/checked_alloc.h"
 #include "core/error.h"
 #include "core/vector_ops.h"
 #include "platform/vorn/vorn.h"
+#include "ren/render_context.h"
+#include "ren/render_record.h"
 #include "ren/setup/clip_lists.h"
 #include "ren/setup/item_lists.h"
 #include "ren/setup/prepare_context.h"
-#include "ren/setup/render_context.h"
-#include "ren/setup/render_record.h"
 #include "ren/setup/render_tree.h"
 #include "ren/trace/accept_hit.h"
 #include "ren/trace/point_rays.h"
 #include "ren/trace/polygon_inside.h"
 #include "ren/trace/surface_normals.h"
-#include "stand/checked_alloc.h"
 
 #include <cmath>
 #include <initializer_list>

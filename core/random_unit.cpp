@@ -1,5 +1,5 @@
 // RandomUnit on the engine's own generator.
-#include "stand/random_unit.h"
+#include "core/random_unit.h"
 
 #include "core/engine_rand.h"
 
