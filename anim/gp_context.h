@@ -46,6 +46,10 @@ enum GpVariable {
     GPV_COUNT
 };
 
+// The most motion-blur samples a frame may take: the sub-sample count,
+// 4 x samples, must fit 16 bits, and every sample walks the tree 4 times.
+constexpr int32_t kGpMaxSamples = 8191;
+
 struct GpContext {
     // Settings.
     int32_t frames;
@@ -57,7 +61,7 @@ struct GpContext {
     char framecmd[256];
     int32_t currentfrm;
     double endtime;
-    int32_t samples;
+    int32_t samples;       // motion-blur samples; 1 or less: none, at most kGpMaxSamples
     double seconds;
     int32_t projectWords[96];
     // Run time.

@@ -238,6 +238,12 @@ int ReadAnimationSettings(FILE *f)
     gp->framecmd[sizeof gp->framecmd - 1] = 0;
     if (!ok)
         return 0;
+    // A sample count above the most a frame may take is a damaged value.
+    if (gp->samples > kGpMaxSamples) {
+        gp->samples = 1;
+        SetErrorPos(kModule, __LINE__);
+        return ShowError(2064);
+    }
     gp->screen[0] = 0;
     return 1;
 }

@@ -13,8 +13,9 @@
 #include "vnl/vnl.h"
 #include "vnl/vnl_sizes.h"
 
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -36,24 +37,85 @@ int ReportBadWord(const std::string &word)
     return 1;
 }
 
-// "%d,%d,%d,%d,%d" into the five sizes; refused when fewer than five are
-// read or any is below what the interpreter needs for its own words.
-bool ReadInterpreterSizes(const std::string &text)
+// One decimal integer as "%d" reads it (blanks, a sign, digits), with its
+// range checked: false when no digit was found, `*inRange` false when the
+// value is below `low` or above `high`.
+bool ReadNumber(const char **p, int64_t low, int64_t high, int64_t *value, bool *inRange)
 {
-    int v[5];
-    if (std::sscanf(text.c_str(), "%d,%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3], &v[4]) != 5)
+    const char *s = *p;
+    while (std::isspace(static_cast<unsigned char>(*s)))
+        ++s;
+    bool negative = *s == '-';
+    if (*s == '-' || *s == '+')
+        ++s;
+    if (!std::isdigit(static_cast<unsigned char>(*s)))
         return false;
-    const uint32_t minimum[5] = {kVnlMinDataStack, kVnlMinReturnStack, kVnlMinControlFlow, kVnlMinDictionary,
-                                 kVnlMinStrings};
-    for (int i = 0; i < 5; ++i)
-        if (v[i] < 0 || static_cast<uint32_t>(v[i]) < minimum[i])
-            return false;
-    g_vorn->dataStackCells = static_cast<uint32_t>(v[0]);
-    g_vorn->returnStackCells = static_cast<uint32_t>(v[1]);
-    g_vorn->controlFlowCells = static_cast<uint32_t>(v[2]);
-    g_vorn->dictionaryCells = static_cast<uint32_t>(v[3]);
-    g_vorn->stringSlots = static_cast<uint32_t>(v[4]);
+    // Digits past any range are read to their end and only remembered as too large.
+    int64_t n = 0;
+    bool huge = false;
+    for (; std::isdigit(static_cast<unsigned char>(*s)); ++s) {
+        if (n > (INT64_MAX - 9) / 10)
+            huge = true;
+        else
+            n = n * 10 + (*s - '0');
+    }
+    *p = s;
+    *value = negative ? -n : n;
+    *inRange = !huge && *value >= low && *value <= high;
     return true;
+}
+
+int ReportOutOfRange(const std::string &option)
+{
+    SetErrorPos(kModule, __LINE__);
+    ShowError(2280, option.c_str());
+    return 1;
+}
+
+// "%d,%d,%d,%d,%d" into the five sizes. Fewer than five numbers is the
+// usage error alone; a number below what the interpreter needs for its own
+// words, or beyond what a size can be, is reported as out of range.
+int ReadInterpreterSizes(const std::string &option, const std::string &text)
+{
+    const int64_t minimum[5] = {kVnlMinDataStack, kVnlMinReturnStack, kVnlMinControlFlow, kVnlMinDictionary,
+                                kVnlMinStrings};
+    uint32_t v[5];
+    bool allInRange = true;
+    const char *p = text.c_str();
+    for (int i = 0; i < 5; ++i) {
+        if (i > 0 && *p++ != ',')
+            return 1;
+        int64_t n = 0;
+        bool inRange = false;
+        if (!ReadNumber(&p, minimum[i], INT32_MAX, &n, &inRange))
+            return 1;
+        allInRange = allInRange && inRange;
+        v[i] = inRange ? static_cast<uint32_t>(n) : 0;
+    }
+    if (!allInRange)
+        return ReportOutOfRange(option);
+    g_vorn->dataStackCells = v[0];
+    g_vorn->returnStackCells = v[1];
+    g_vorn->controlFlowCells = v[2];
+    g_vorn->dictionaryCells = v[3];
+    g_vorn->stringSlots = v[4];
+    return 0;
+}
+
+// The budget in bytes as atoi reads it (a word without digits is 0: ask the
+// system); a negative budget or one beyond 32 bits is out of range.
+int ReadMemoryBudget(const std::string &option, const std::string &text)
+{
+    const char *p = text.c_str();
+    int64_t n = 0;
+    bool inRange = true;
+    if (!ReadNumber(&p, 0, INT32_MAX, &n, &inRange))
+        n = 0;
+    if (!inRange)
+        return ReportOutOfRange(option);
+    g_vorn->renderSettings->memoryBudget = static_cast<int32_t>(n);
+    g_memoryBudgetGiven = 1;
+    return 0;
 }
 
 }  // namespace
@@ -77,12 +139,10 @@ int CommandLineFirstPass(const CommandWords &words)
             continue;
         }
         if (code == OptionOf('R')) {
-            if (!ReadInterpreterSizes(words[i + 1]))
-                ++errors;
+            errors += ReadInterpreterSizes(words[i], words[i + 1]);
             ++i;
         } else if (code == OptionOf('m')) {
-            g_vorn->renderSettings->memoryBudget = std::atoi(words[i + 1].c_str());
-            g_memoryBudgetGiven = 1;
+            errors += ReadMemoryBudget(words[i], words[i + 1]);
             ++i;
         } else if (code == OptionOf('c') || code == OptionOf('i') || code == OptionOf('l') ||
                    code == OptionOf('p') || code == OptionOf('r') || code == OptionOf('w') ||
@@ -95,8 +155,9 @@ int CommandLineFirstPass(const CommandWords &words)
     return errors;
 }
 
-void CommandLineSecondPass(const CommandWords &words)
+int CommandLineSecondPass(const CommandWords &words)
 {
+    int failedInput = 0;
     for (size_t i = 1; i < words.size(); ++i) {
         ClearRenderAbort();
         uint32_t code = OptionCode(words[i]);
@@ -107,10 +168,11 @@ void CommandLineSecondPass(const CommandWords &words)
             // Pins the name: view windows of other names are passed over.
             g_vorn->flags |= GC_VIEW_NAME_PINNED;
         } else if (code == OptionOf('c')) {
-            if (!VnlInterpret(g_vorn->gp->interpreter, words[++i].c_str()))
+            VnlContext *vnl = g_vorn->gp->interpreter;
+            if (!VnlInterpret(vnl, words[++i].c_str()) || !VnlEndOfText(vnl))
                 ExitEngine(EXIT_BAD_START, 2194);
         } else if (code == OptionOf('i')) {
-            InteractiveStdin();
+            failedInput += InteractiveStdin();
         } else if (code == OptionOf('l')) {
             QueueFile(words[++i].c_str(), ACTION_LOAD);
         } else if (code == OptionOf('p')) {
@@ -122,4 +184,5 @@ void CommandLineSecondPass(const CommandWords &words)
             QueueFile(words[i].c_str(), ACTION_RENDER);
         }
     }
+    return failedInput;
 }

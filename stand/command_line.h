@@ -27,7 +27,8 @@ struct InterpreterSizes {
 // First pass: reads -R and -m, reports every unknown option (2106) and
 // every option whose value is missing; returns the number of errors.
 int CommandLineFirstPass(const CommandWords &words);
-// Second pass: runs and queues, word by word.
-void CommandLineSecondPass(const CommandWords &words);
+// Second pass: runs and queues, word by word. Returns the number of -i
+// runs that ended on a failing line (the program's status is 2 then).
+int CommandLineSecondPass(const CommandWords &words);
 
 #endif

@@ -106,7 +106,11 @@ int EngineMain(const CommandWords &words)
     DefaultRenderSettings(g_vorn->renderSettings);
     // Start-up goes on without a window when the user gave up on it.
     CreateMainWindow();
-    CommandLineSecondPass(words);
+    // A failed standard-input line ends its mode, not the run; the run then
+    // ends with the status of a bad start unless a queue entry failed.
+    const bool inputFailed = CommandLineSecondPass(words) > 0;
     RunMainLoop();
-    ExitEngine(QueueEntryFailed() && WinIsHeadless() ? EXIT_QUEUE_FAILED : EXIT_NORMAL, 2194);
+    if (QueueEntryFailed() && WinIsHeadless())
+        ExitEngine(EXIT_QUEUE_FAILED, 2194);
+    ExitEngine(inputFailed ? EXIT_BAD_START : EXIT_NORMAL, 2194);
 }

@@ -1,5 +1,5 @@
-// Standard-input mode: lines of at most 255 characters (a longer line is
-// read in pieces), the line end removed, each run in the main interpreter.
+// Standard-input mode: lines of any length, the line end removed, each run
+// in the main interpreter.
 #include "stand/stdin_mode.h"
 
 #include "anim/gp_context.h"
@@ -9,18 +9,34 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+namespace {
+
+// One line of any length without its line end; false at the end of input.
+bool ReadLine(std::string *line)
+{
+    line->clear();
+    int ch;
+    while ((ch = std::getchar()) != EOF && ch != '\n')
+        line->push_back(static_cast<char>(ch));
+    if (ch == EOF && line->empty())
+        return false;
+    while (!line->empty() && line->back() == '\r')
+        line->pop_back();
+    return true;
+}
+
+}  // namespace
 
 int InteractiveStdin()
 {
-    char line[256];
-    while (std::fgets(line, sizeof line, stdin)) {
-        size_t length = std::strlen(line);
-        while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r'))
-            line[--length] = '\0';
-        if (std::strcmp(line, "BYE") == 0)
+    std::string line;
+    while (ReadLine(&line)) {
+        if (line == "BYE")
             ExitEngine(EXIT_NORMAL, 2194);
-        if (!VnlInterpret(g_vorn->gp->interpreter, line))
-            return 0;
+        if (!VnlInterpret(g_vorn->gp->interpreter, line.c_str()))
+            return 1;
     }
     return 0;
 }

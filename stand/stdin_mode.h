@@ -3,7 +3,8 @@
 #ifndef VORN_STAND_STDIN_MODE_H
 #define VORN_STAND_STDIN_MODE_H
 
-// Returns 0 when the mode stops (a failing line or the end of input).
+// Runs until a line fails or the input ends; returns 1 when a line failed,
+// 0 at the end of input.
 int InteractiveStdin();
 
 #endif

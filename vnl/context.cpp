@@ -4,6 +4,9 @@
 
 #include "core/checked_alloc.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 constexpr const char *kModule = "vnl\\context";
@@ -78,7 +81,8 @@ VnlContext *VnlCreate(int dataSize, int returnSize, int controlSize, int diction
     VnNewList(&c->errorHandlers);
     VnNewList(&c->tokenQueue);
     VnNewList(&c->locals);
-    c->frameLimit = dataSize * static_cast<int>(sizeof(VnlCell));
+    // In 64 bits: a large data stack gives the locals at most what an int counts.
+    c->frameLimit = static_cast<int>(std::min<int64_t>(int64_t{dataSize} * int64_t{sizeof(VnlCell)}, INT32_MAX));
     c->latest = nullptr;
     c->here = c->dictionary;
     if (!VnlRegisterWords(c)) {

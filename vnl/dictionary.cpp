@@ -127,7 +127,11 @@ void VnlForget(VnlContext *c, const char *name)
         VnlError(c, 2122, name);
         return;
     }
-    VnlWordHeader *h = VnlHeaderOfXt(xt);
+    VnlForgetFrom(c, VnlHeaderOfXt(xt));
+}
+
+void VnlForgetFrom(VnlContext *c, VnlWordHeader *h)
+{
     c->here = reinterpret_cast<VnlCell *>(h);
     c->latest = h->link;
     int kept = 0;
@@ -182,5 +186,5 @@ size_t VnlRoomAt(VnlContext *c, VnlCell address)
         if (s && p >= s && p < s + c->slotSizes[i])
             return static_cast<size_t>(s + c->slotSizes[i] - p);
     }
-    return SIZE_MAX;
+    return VnlBlockRoom(address);
 }

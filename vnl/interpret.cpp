@@ -154,6 +154,7 @@ struct OuterRun {
     VnList tokens, locals;
     int frameSize, paramMode;
     VnlCell *frameSizeCell, *ip, *w;
+    VnlWordHeader *openDefinition;
     uint32_t loading;
     char fileName[256];
     int line;
@@ -184,6 +185,7 @@ void PutAside(VnlContext *c, OuterRun *o)
     o->frameSizeCell = c->frameSizeCell;
     o->ip = c->ip;
     o->w = c->w;
+    o->openDefinition = c->openDefinition;
     o->loading = c->runFlags & VNL_LOADING;
     std::memcpy(o->fileName, c->fileName, sizeof o->fileName);
     o->line = c->line;
@@ -192,6 +194,7 @@ void PutAside(VnlContext *c, OuterRun *o)
     c->frameSize = 0;
     c->paramMode = 0;
     c->ip = nullptr;
+    c->openDefinition = nullptr;
     c->frameBase = c->frameTop;
 }
 
@@ -212,6 +215,7 @@ void GiveBack(VnlContext *c, OuterRun *o)
     c->frameSizeCell = o->frameSizeCell;
     c->ip = o->ip;
     c->w = o->w;
+    c->openDefinition = o->openDefinition;
     c->runFlags = (c->runFlags & ~VNL_LOADING) | o->loading;
     std::memcpy(c->fileName, o->fileName, sizeof o->fileName);
     c->line = o->line;
@@ -263,6 +267,8 @@ void VnlAbort(VnlContext *c)
 {
     c->errorFlag = 1;
     c->state = 0;
+    // A word half made would run off the end of its thread.
+    VnlDropOpenDefinition(c);
     if (c->runFlags & VNL_RUNNING)
         throw VnlUnwind{VnlUnwind::Error};
 }

@@ -1,7 +1,8 @@
-// LOAD: runs a script file line by line in the context. Each line is run
-// one nesting level deeper, so its tokens go before the rest of the
-// enclosing text without taking any of it. Errors inside the file are
-// shown with its path and line; an unwind ends this load (and the loading
+// LOAD: runs a script file line by line, lines of any length, in the
+// context. Each line is run one nesting level deeper, so its tokens go
+// before the rest of the enclosing text without taking any of it. Errors
+// inside the file are shown with its path and line, a definition left open
+// at its end among them; an unwind ends this load (and the loading
 // state of any load around it) and the text around LOAD goes on to stop at
 // its next token. The outermost load shows its progress in the main window
 // and pumps its messages after each line, so "Cancel" can stop it.
@@ -72,6 +73,20 @@ FILE *OpenScript(const std::string &name, std::string *found)
     return f;
 }
 
+// One line of any length, its line end removed; false at the end of the file.
+bool ReadLine(FILE *f, std::string *line)
+{
+    line->clear();
+    int ch;
+    while ((ch = std::getc(f)) != EOF && ch != '\n')
+        line->push_back(static_cast<char>(ch));
+    if (ch == EOF && line->empty())
+        return false;
+    while (!line->empty() && (line->back() == '\r' || line->back() == '\n'))
+        line->pop_back();
+    return true;
+}
+
 long FileSize(FILE *f)
 {
     long at = std::ftell(f);
@@ -122,14 +137,11 @@ int VnlLoadFile(VnlContext *c)
         if (c->progress)
             ProgressUpdate(c->host, c->progress, progressText.c_str(), 0);
         ++c->textDepth;
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, f)) {
-            size_t length = std::strlen(buffer);
-            while (length > 0 && (buffer[length - 1] == '\n' || buffer[length - 1] == '\r'))
-                buffer[--length] = '\0';
+        std::string line;
+        while (ReadLine(f, &line)) {
             ++c->line;
             ++c->nestingLevel;
-            VnlRunText(c, buffer);
+            VnlRunText(c, line.c_str());
             --c->nestingLevel;
             if (c->errorFlag || c->abortFlag)
                 break;  // only without a running VnlInterpret to unwind to
@@ -142,6 +154,9 @@ int VnlLoadFile(VnlContext *c)
                 }
             }
         }
+        // A definition the file opened and never ended is an error of its last line.
+        if (c->state != 0 && !c->errorFlag && !c->abortFlag)
+            VnlError(c, 2112);
         --c->textDepth;
         std::fclose(f);
         f = nullptr;

@@ -18,9 +18,11 @@ struct PointExtra;
 
 // The text whose address is popped ("" for the null address).
 const char *VnlPopText(VnlContext *ctx);
-// An object address (checked like every address a script hands over); null
-// for 0.
+// The popped object handle, checked as VnlObjectOf checks it.
 ObjectNode *VnlPopObject(VnlContext *ctx);
+// The object a handle names: null for 0; null after message 2060 (and
+// `*refused` set) for a handle that is no live object.
+ObjectNode *VnlObjectOf(VnlContext *ctx, VnlCell handle, bool *refused = nullptr);
 void VnlPushObject(VnlContext *ctx, const ObjectNode *node);
 // z, y, x.
 V3 VnlPopVector(VnlContext *ctx);

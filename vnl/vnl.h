@@ -128,6 +128,9 @@ struct VnlContext {
     // Depths an unwind returns the stacks to: 0 for the outermost run, the
     // outer run's depths for a nested one.
     int baseData, baseReturn, baseControl, baseFrame;
+    // The header of the colon definition being made (null when none is
+    // open): an error before its ";" takes the unfinished word away again.
+    VnlWordHeader *openDefinition;
 };
 
 // ---- contexts (context.cpp) ----------------------------------------------
@@ -184,6 +187,8 @@ void VnlIndexWord(VnlContext *ctx);
 int VnlFindWord(VnlContext *ctx, const char *name, VnlCell *xt, int *flag, int *position);
 int VnlRegisterWords(VnlContext *ctx);
 void VnlForget(VnlContext *ctx, const char *name);
+// Takes `header` and every newer word out of the dictionary.
+void VnlForgetFrom(VnlContext *ctx, VnlWordHeader *header);
 void VnlForgetWord(VnlContext *ctx);
 // Compiles one cell at HERE after checking room.
 void VnlCompileCell(VnlContext *ctx, VnlCell cell);
@@ -201,7 +206,8 @@ inline VnlCell *VnlBodyOf(VnlWordHeader *header)
     return reinterpret_cast<VnlCell *>(header) + kVnlHeaderCells;
 }
 // Bytes that may be written at `address` without leaving the object it
-// lies in, when the interpreter owns that memory; SIZE_MAX otherwise.
+// lies in, when the interpreter owns that memory (its dictionary, locals,
+// string copies, MEM_ALLOC blocks); SIZE_MAX otherwise.
 size_t VnlRoomAt(VnlContext *ctx, VnlCell address);
 
 // ---- running text (interpret.cpp, tokenize.cpp) --------------------------
@@ -236,6 +242,10 @@ void VnlAbort(VnlContext *ctx);
 void VnlReport(VnlContext *ctx, int number, ...);
 // QUIT: unwinds to the innermost running VnlInterpret or LOAD.
 void VnlQuit(VnlContext *ctx);
+// At the end of a text that must be whole (a -c text): 1 when it left no
+// definition open; otherwise reports message 2112, drops the unfinished
+// word and answers 0.
+int VnlEndOfText(VnlContext *ctx);
 
 // ---- script files and constants (load_file.cpp, sys_constants.cpp) -------
 int VnlLoadFile(VnlContext *ctx);

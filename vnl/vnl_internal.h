@@ -28,13 +28,30 @@ constexpr int kVnlMaxTextDepth = 200;
 // Runs a thread of execution tokens from `start` until a 0 cell.
 void VnlRunThread(VnlContext *ctx, VnlCell *start);
 
-// Refuses addresses in the never-mapped low page range (message 2060).
+// Refuses negative addresses and the never-mapped low page range (message
+// 2060).
 void VnlCheckAddress(VnlContext *ctx, VnlCell address);
-// The text at `address`, checked as above.
+// The zero-ended text at `address`; null after message 2060 when the
+// address is refused as above or no zero ends the text in readable memory.
 const char *VnlTextAt(VnlContext *ctx, VnlCell address);
+// Copies `size` bytes from or to a script's address: within the object the
+// address lies in when the interpreter owns that memory (see VnlRoomAt),
+// else only bytes the system has mapped that way. False after message 2060.
+bool VnlReadAt(VnlContext *ctx, VnlCell address, void *to, size_t size);
+bool VnlWriteAt(VnlContext *ctx, VnlCell address, const void *from, size_t size);
+
+// The live MEM_ALLOC blocks (memory_blocks.cpp): noted when made, taken
+// when freed (false for an address that starts no live block), and the
+// bytes left from an address inside one (SIZE_MAX when none holds it).
+void VnlNoteBlock(const void *block, size_t size);
+bool VnlTakeBlock(const void *block, size_t *size);
+size_t VnlBlockRoom(VnlCell address);
 // Copies `text` to `destination`, at most the room the interpreter knows
 // for it; returns false when it was cut.
 bool VnlCopyBounded(VnlContext *ctx, VnlCell destination, const char *text, size_t offset = 0);
+
+// After an error: takes away the colon definition that was being made.
+void VnlDropOpenDefinition(VnlContext *ctx);
 
 // Frees every queued token (the queue is empty between runs).
 void VnlFreeTokens(VnlContext *ctx);

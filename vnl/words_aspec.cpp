@@ -46,6 +46,11 @@ void VnlAspecWord(VnlContext *c)
         VnlError(c, 2060);
         return;
     }
+    // Samples less one: 0 or less keeps meaning no motion blur.
+    if (extra > kGpMaxSamples - 1) {
+        VnlError(c, 2280, "samples");
+        return;
+    }
     gp->frames = static_cast<int32_t>(frames);
     gp->time = time;
     SetText(gp->scrfilename, nameText);
@@ -54,6 +59,6 @@ void VnlAspecWord(VnlContext *c)
     SetText(gp->screen, screenText);
     SetText(gp->framecmd, framecmdText);
     gp->currentfrm = static_cast<int32_t>(frame);
-    gp->samples = static_cast<int32_t>(std::clamp<int64_t>(extra, INT32_MIN, INT32_MAX - 1) + 1);
+    gp->samples = static_cast<int32_t>(std::max<int64_t>(extra, INT32_MIN) + 1);
     gp->seconds = seconds;
 }

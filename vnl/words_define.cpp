@@ -130,6 +130,7 @@ void VnlColonWord(VnlContext *c)
     if (!MakeWord(c, VnlVariableRuntime))
         return;
     VnlBodyOf(c->latest)[-1] = reinterpret_cast<VnlCell>(&VnlColonRuntime);
+    c->openDefinition = c->latest;
     c->state = 1;
     VnlCPush(c, 7);
 }
@@ -146,7 +147,34 @@ void VnlSemicolonWord(VnlContext *c)
     c->frameSize = 0;
     c->paramMode = 0;
     c->state = 0;
+    c->openDefinition = nullptr;
     PairCheck(c, 7);
+}
+
+void VnlDropOpenDefinition(VnlContext *c)
+{
+    VnlWordHeader *h = c->openDefinition;
+    c->openDefinition = nullptr;
+    // Only while the word is still in the dictionary (FORGET may have
+    // taken it already).
+    for (VnlWordHeader *w = c->latest; h && w && reinterpret_cast<VnlCell *>(w) >= reinterpret_cast<VnlCell *>(h);
+         w = w->link)
+        if (w == h) {
+            VnlForgetFrom(c, h);
+            return;
+        }
+}
+
+int VnlEndOfText(VnlContext *c)
+{
+    if (c->state == 0 && !c->openDefinition)
+        return 1;
+    VnlReport(c, 2112);
+    VnlDropOpenDefinition(c);
+    VnlFreeLocals(c);
+    c->state = 0;
+    c->controlDepth = c->baseControl;
+    return 0;
 }
 
 void VnlLeftBracketWord(VnlContext *c) { c->state = 0; }

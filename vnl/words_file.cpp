@@ -2,15 +2,19 @@
 // runs a VNL text for every file found. A file travels as an integer; only
 // files this run opened and has not closed are used, so a wrong number
 // gives the call's failure result instead of touching memory it names.
+// Reads and writes stay within the room of the buffer they name.
 #include "core/file_search.h"
 #include "pictures/safe_write.h"
 #include "vnl/stack_readers.h"
 #include "vnl/string_literal.h"
 #include "vnl/vnl_internal.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -26,12 +30,33 @@ FILE *PopFile(VnlContext *c)
     return OpenFiles().count(file) ? file : nullptr;
 }
 
-char *PopBuffer(VnlContext *c)
+// The bytes a word may move at `address`: `wanted`, cut to the room of the
+// object when the interpreter owns the memory there; 0 after the error of
+// a refused address.
+size_t Room(VnlContext *c, VnlCell address, size_t wanted)
 {
-    const auto address = static_cast<VnlCell>(VnlPopInt(c));
-    VnlCheckAddress(c, address);
-    return reinterpret_cast<char *>(address);
+    if (address < 65536) {
+        VnlCheckAddress(c, address);
+        return 0;
+    }
+    const size_t room = VnlRoomAt(c, address);
+    return room < wanted ? room : wanted;
 }
+
+// Items of `size` bytes, at most `count`, that fit the room at `address`.
+size_t Items(VnlContext *c, VnlCell address, int64_t size, int64_t count)
+{
+    const auto itemSize = static_cast<size_t>(size);
+    const size_t wanted = static_cast<size_t>(count) > SIZE_MAX / itemSize ? SIZE_MAX : itemSize * count;
+    return Room(c, address, wanted) / itemSize;
+}
+
+// Whether the interpreter owns the memory at `address` (so it is used
+// directly) or the bytes go through a bounded staging buffer and the
+// checked copies.
+bool Owned(VnlContext *c, VnlCell address) { return VnlRoomAt(c, address) != SIZE_MAX; }
+
+constexpr size_t kStage = 65536;
 
 struct ScanState {
     VnlContext *ctx;
@@ -74,12 +99,27 @@ void VnlFWriteWord(VnlContext *c)
     FILE *file = PopFile(c);
     const int64_t count = VnlPopInt(c);
     const int64_t size = VnlPopInt(c);
-    const char *data = PopBuffer(c);
+    const auto data = static_cast<VnlCell>(VnlPopInt(c));
     if (!file || count <= 0 || size <= 0) {
         VnlPushInt(c, 0);
         return;
     }
-    VnlPushInt(c, static_cast<int64_t>(SafeWrite(data, static_cast<size_t>(size), static_cast<size_t>(count), file)));
+    const size_t items = Items(c, data, size, count);
+    const auto itemSize = static_cast<size_t>(size);
+    if (Owned(c, data)) {
+        VnlPushInt(c, static_cast<int64_t>(SafeWrite(reinterpret_cast<const char *>(data), itemSize, items, file)));
+        return;
+    }
+    // Memory of the engine: staged, a buffer at a time.
+    std::vector<char> stage(kStage);
+    size_t bytes = itemSize * items, done = 0;
+    while (done < bytes) {
+        const size_t n = std::min(kStage, bytes - done);
+        if (!VnlReadAt(c, data + static_cast<VnlCell>(done), stage.data(), n) || SafeWrite(stage.data(), 1, n, file) != n)
+            break;
+        done += n;
+    }
+    VnlPushInt(c, static_cast<int64_t>(done / itemSize));
 }
 
 void VnlFReadWord(VnlContext *c)
@@ -87,12 +127,26 @@ void VnlFReadWord(VnlContext *c)
     FILE *file = PopFile(c);
     const int64_t count = VnlPopInt(c);
     const int64_t size = VnlPopInt(c);
-    char *data = PopBuffer(c);
+    const auto data = static_cast<VnlCell>(VnlPopInt(c));
     if (!file || count <= 0 || size <= 0) {
         VnlPushInt(c, 0);
         return;
     }
-    VnlPushInt(c, static_cast<int64_t>(std::fread(data, static_cast<size_t>(size), static_cast<size_t>(count), file)));
+    const size_t items = Items(c, data, size, count);
+    const auto itemSize = static_cast<size_t>(size);
+    if (Owned(c, data)) {
+        VnlPushInt(c, static_cast<int64_t>(std::fread(reinterpret_cast<char *>(data), itemSize, items, file)));
+        return;
+    }
+    std::vector<char> stage(kStage);
+    size_t bytes = itemSize * items, done = 0;
+    while (done < bytes) {
+        const size_t n = std::fread(stage.data(), 1, std::min(kStage, bytes - done), file);
+        if (n == 0 || !VnlWriteAt(c, data + static_cast<VnlCell>(done), stage.data(), n))
+            break;
+        done += n;
+    }
+    VnlPushInt(c, static_cast<int64_t>(done / itemSize));
 }
 
 void VnlFPutsWord(VnlContext *c)
@@ -106,12 +160,28 @@ void VnlFGetsWord(VnlContext *c)
 {
     FILE *file = PopFile(c);
     const int64_t size = VnlPopInt(c);
-    char *buffer = PopBuffer(c);
-    if (!file || size <= 0 || size > INT32_MAX) {
+    const auto buffer = static_cast<VnlCell>(VnlPopInt(c));
+    if (!file || size <= 0) {
         VnlPushInt(c, 0);
         return;
     }
-    VnlPushInt(c, reinterpret_cast<intptr_t>(std::fgets(buffer, static_cast<int>(size), file)));
+    // The line and its zero stay inside the buffer's object.
+    const size_t room = std::min<size_t>(Room(c, buffer, static_cast<size_t>(size)), INT32_MAX);
+    if (room == 0) {
+        VnlPushInt(c, 0);
+        return;
+    }
+    if (Owned(c, buffer)) {
+        VnlPushInt(c, reinterpret_cast<intptr_t>(std::fgets(reinterpret_cast<char *>(buffer), static_cast<int>(room), file)));
+        return;
+    }
+    std::vector<char> line(std::min(room, kStage));
+    if (!std::fgets(line.data(), static_cast<int>(line.size()), file)) {
+        VnlPushInt(c, 0);
+        return;
+    }
+    if (VnlWriteAt(c, buffer, line.data(), std::strlen(line.data()) + 1))
+        VnlPushInt(c, buffer);
 }
 
 void VnlRemoveWord(VnlContext *c) { VnlPushInt(c, std::remove(VnlPopText(c))); }

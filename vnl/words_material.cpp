@@ -1,7 +1,8 @@
 // The material words: MAT_CREATE makes an ExtMat from the stack and puts it
 // into the material list, MAT_FIND looks a material up by name, MAT_DELETE
-// takes one out and frees it.
+// takes one of the list out and frees it.
 #include "core/class_calls.h"
+#include "core/engine_globals.h"
 #include "model/class_system.h"
 #include "model/material.h"
 #include "model/message_id.h"
@@ -39,8 +40,16 @@ void VnlMatDeleteWord(VnlContext *c)
     auto address = static_cast<VnlCell>(VnlPopInt(c));
     if (address == 0)
         return;
-    VnlCheckAddress(c, address);
-    void *m = reinterpret_cast<void *>(address);
+    // Only a material of the list: anything else is never sent a message.
+    void *m = nullptr;
+    if (g_vorn)
+        for (VnNode *n = g_vorn->materials.head; n && n->succ; n = n->succ)
+            if (reinterpret_cast<VnlCell>(n) == address)
+                m = n;
+    if (!m) {
+        VnlError(c, 2060);
+        return;
+    }
     VnSendMsg(m, MSG_UNLINK, 0);
     VnSendMsg(m, MSG_DELETE, 0);
 }

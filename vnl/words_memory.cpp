@@ -1,48 +1,123 @@
 // Memory words: cells of 8 bytes, 16- and 8-bit values read sign-extended,
-// doubles and vectors of three doubles. Addresses are used as given; only
-// the never-mapped lowest page range is refused.
+// doubles and vectors of three doubles, and the checked access every word
+// that takes an address uses. Memory the interpreter owns (its dictionary,
+// locals, string copies, MEM_ALLOC blocks) is used within the object an
+// address lies in; any other address is read or written through the kernel,
+// so an address that is not mapped is a VNL error instead of a crash. The
+// never-mapped lowest page range and negative addresses are refused.
 #include "vnl/vnl_internal.h"
+
+#include "platform/vorn/vorn.h"
 
 #include <cstring>
 
 namespace {
 
-void *At(VnlContext *c, VnlCell address)
+// The longest text looked for at an address the interpreter does not own.
+constexpr size_t kForeignTextLimit = size_t{1} << 20;
+
+bool InDictionary(const VnlContext *c, VnlCell address, size_t size)
 {
-    VnlCheckAddress(c, address);
-    return reinterpret_cast<void *>(address);
+    auto start = reinterpret_cast<VnlCell>(c->dictionary);
+    auto end = reinterpret_cast<VnlCell>(c->dictionary + c->dictionarySize);
+    return address >= start && address < end && size <= static_cast<size_t>(end - address);
+}
+
+bool Refused(VnlContext *c)
+{
+    VnlError(c, 2060);
+    return false;
+}
+
+// 1 when a zero ends the text at `p` within the readable bytes the kernel
+// finds, looked for page by page.
+bool ForeignTextEnds(const char *p)
+{
+    char chunk[4096];
+    for (size_t looked = 0; looked < kForeignTextLimit;) {
+        const auto at = reinterpret_cast<uintptr_t>(p + looked);
+        const size_t n = sizeof chunk - at % sizeof chunk;
+        if (!VnReadChecked(chunk, p + looked, n))
+            return false;
+        if (std::memchr(chunk, 0, n))
+            return true;
+        looked += n;
+    }
+    return false;
 }
 
 template <typename T>
 T Load(VnlContext *c, VnlCell address)
 {
     T value{};
-    if (void *p = At(c, address); p && address >= 65536)
-        std::memcpy(&value, p, sizeof value);
+    VnlReadAt(c, address, &value, sizeof value);
     return value;
 }
 
 template <typename T>
 void Save(VnlContext *c, VnlCell address, T value)
 {
-    if (void *p = At(c, address); p && address >= 65536)
-        std::memcpy(p, &value, sizeof value);
+    VnlWriteAt(c, address, &value, sizeof value);
 }
 
 }  // namespace
 
 void VnlCheckAddress(VnlContext *c, VnlCell address)
 {
-    if (address >= 0 && address < 65536)
+    if (address < 65536)
         VnlError(c, 2060);
+}
+
+bool VnlReadAt(VnlContext *c, VnlCell address, void *to, size_t size)
+{
+    if (address < 65536)
+        return Refused(c);
+    const auto *p = reinterpret_cast<const void *>(address);
+    const size_t room = VnlRoomAt(c, address);
+    // Headers may be read, within the dictionary.
+    if (room == 0 && InDictionary(c, address, size)) {
+        std::memcpy(to, p, size);
+        return true;
+    }
+    if (room != SIZE_MAX) {
+        if (room < size)
+            return Refused(c);
+        std::memcpy(to, p, size);
+        return true;
+    }
+    return VnReadChecked(to, p, size) || Refused(c);
+}
+
+bool VnlWriteAt(VnlContext *c, VnlCell address, const void *from, size_t size)
+{
+    if (address < 65536)
+        return Refused(c);
+    auto *p = reinterpret_cast<void *>(address);
+    const size_t room = VnlRoomAt(c, address);
+    if (room != SIZE_MAX) {
+        if (room < size)
+            return Refused(c);
+        std::memmove(p, from, size);
+        return true;
+    }
+    return VnWriteChecked(p, from, size) || Refused(c);
 }
 
 const char *VnlTextAt(VnlContext *c, VnlCell address)
 {
-    VnlCheckAddress(c, address);
-    if (address >= 0 && address < 65536)
+    if (address < 65536) {
+        Refused(c);
         return nullptr;
-    return reinterpret_cast<const char *>(address);
+    }
+    const auto *p = reinterpret_cast<const char *>(address);
+    // The dictionary's last cell is never used, so a text there ends in it.
+    if (InDictionary(c, address, 1))
+        return p;
+    const size_t room = VnlRoomAt(c, address);
+    if (room != SIZE_MAX ? std::memchr(p, 0, room) != nullptr : ForeignTextEnds(p))
+        return p;
+    Refused(c);
+    return nullptr;
 }
 
 void VnlFetchWord(VnlContext *c) { VnlPushInt(c, Load<int64_t>(c, VnlPopInt(c))); }
@@ -83,18 +158,19 @@ void VnlFStoreWord(VnlContext *c)
 
 void VnlVFetchWord(VnlContext *c)
 {
-    VnlCell a = VnlPopInt(c);
-    double x = Load<double>(c, a), y = Load<double>(c, a + 8), z = Load<double>(c, a + 16);
-    VnlPushFloat(c, x);
-    VnlPushFloat(c, y);
-    VnlPushFloat(c, z);
+    double v[3] = {};
+    VnlReadAt(c, VnlPopInt(c), v, sizeof v);
+    VnlPushFloat(c, v[0]);
+    VnlPushFloat(c, v[1]);
+    VnlPushFloat(c, v[2]);
 }
 
 void VnlVStoreWord(VnlContext *c)
 {
     VnlCell a = VnlPopInt(c);
-    double z = VnlPopFloat(c), y = VnlPopFloat(c), x = VnlPopFloat(c);
-    Save<double>(c, a, x);
-    Save<double>(c, a + 8, y);
-    Save<double>(c, a + 16, z);
+    double v[3];
+    v[2] = VnlPopFloat(c);
+    v[1] = VnlPopFloat(c);
+    v[0] = VnlPopFloat(c);
+    VnlWriteAt(c, a, v, sizeof v);
 }

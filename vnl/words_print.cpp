@@ -55,16 +55,26 @@ void VnlVListWord(VnlContext *c)
         StatusPrintf("%s\r\n ", h->name);
 }
 
+// Cells are shown up to the end of the object the address lies in when the
+// interpreter owns it; elsewhere up to the first cell that cannot be read.
 void VnlDumpWord(VnlContext *c)
 {
     int64_t n = VnlPopInt(c);
     VnlCell a = VnlPopInt(c);
     VnlCheckAddress(c, a);
-    if (a >= 0 && a < 65536)
+    if (a < 65536 || n <= 0)
         return;
+    const auto *dictionaryEnd = reinterpret_cast<const uint8_t *>(c->dictionary + c->dictionarySize);
+    const auto *p = reinterpret_cast<const uint8_t *>(a);
+    size_t room = VnlRoomAt(c, a);
+    if (p >= reinterpret_cast<const uint8_t *>(c->dictionary) && p < dictionaryEnd)
+        room = static_cast<size_t>(dictionaryEnd - p);  // headers may be shown too
+    if (room != SIZE_MAX && static_cast<uint64_t>(n) > room / 8)
+        n = static_cast<int64_t>(room / 8);
     for (int64_t i = 0; i < n; ++i) {
         VnlCell cell;
-        std::memcpy(&cell, reinterpret_cast<const void *>(a + i * 8), sizeof cell);
+        if (!VnlReadAt(c, a + i * 8, &cell, sizeof cell))
+            return;
         StatusPrintf("%p: %p %ld\r\n", reinterpret_cast<const void *>(a + i * 8),
                      reinterpret_cast<const void *>(cell), static_cast<long>(cell));
     }

@@ -9,6 +9,7 @@
 #include "core/vector.h"
 #include "model/object_node.h"
 #include "ren/query_context.h"
+#include "vnl/stack_readers.h"
 #include "vnl/vnl_internal.h"
 
 #include <algorithm>
@@ -79,31 +80,23 @@ RenderContext *PopContext(VnlContext *c, QueryKind kind, bool *bad)
     return context;
 }
 
-// The address of a vector of three doubles (not in the never-mapped low
-// range, not negative), with room for it when the interpreter owns the
-// memory it lies in; null after the error otherwise.
-V3 *PopVectorAddress(VnlContext *c)
+// The address of a vector of three doubles, with the vector read from it
+// (and, for an output, written back, so that a refused output stops the
+// word before anything is traced): false after the error of an address
+// the memory words refuse (see VnlReadAt).
+bool PopVector(VnlContext *c, VnlCell *address, V3 *v, bool output = false)
 {
-    const auto address = static_cast<VnlCell>(VnlPopInt(c));
-    if (address < 65536 || VnlRoomAt(c, address) < sizeof(V3)) {
-        VnlError(c, 2060);
-        return nullptr;
-    }
-    return reinterpret_cast<V3 *>(address);
+    *address = static_cast<VnlCell>(VnlPopInt(c));
+    return VnlReadAt(c, *address, v, sizeof *v) && (!output || VnlWriteAt(c, *address, v, sizeof *v));
 }
 
-// The subtree of the popped object address (0 for none); false after the
-// error of an address no object can have (the never-mapped low range, or
-// negative).
+// The subtree of the popped object (0 for none); false after the error of
+// a handle that is no live object.
 bool PopObject(VnlContext *c, ObjectNode **object)
 {
-    const auto address = static_cast<VnlCell>(VnlPopInt(c));
-    *object = reinterpret_cast<ObjectNode *>(address);
-    if (address != 0 && address < 65536) {
-        VnlError(c, 2060);
-        return false;
-    }
-    return true;
+    bool refused = false;
+    *object = VnlObjectOf(c, static_cast<VnlCell>(VnlPopInt(c)), &refused);
+    return !refused;
 }
 
 }  // namespace
@@ -126,25 +119,20 @@ void VnlRayPrepWord(VnlContext *c)
 // ( ctx origin direction hit normal -- n )
 void VnlRayIntersWord(VnlContext *c)
 {
-    V3 *normal = PopVectorAddress(c);
-    V3 *hit = normal ? PopVectorAddress(c) : nullptr;
-    const V3 *direction = hit ? PopVectorAddress(c) : nullptr;
-    const V3 *origin = direction ? PopVectorAddress(c) : nullptr;
-    if (!origin)
+    VnlCell hitAt = 0, normalAt = 0, at = 0;
+    // Copies, so that outputs overlapping the inputs cannot change a ray
+    // while it is traced.
+    V3 from{}, towards{}, point{}, unit{};
+    if (!PopVector(c, &normalAt, &unit, true) || !PopVector(c, &hitAt, &point, true) || !PopVector(c, &at, &towards) ||
+        !PopVector(c, &at, &from))
         return;
     bool bad = false;
     RenderContext *context = PopContext(c, QueryKind::Ray, &bad);
     if (bad)
         return;
-    // Copies, so that outputs overlapping the inputs cannot change a ray
-    // while it is traced.
-    const V3 from = *origin, towards = *direction;
-    V3 point{}, unit{};
     const int found = context ? IntersectRayContext(context, &from, &towards, &point, &unit) : 0;
-    if (found) {
-        *hit = point;
-        *normal = unit;
-    }
+    if (found && (!VnlWriteAt(c, hitAt, &point, sizeof point) || !VnlWriteAt(c, normalAt, &unit, sizeof unit)))
+        return;
     VnlPushInt(c, found);
 }
 
@@ -173,14 +161,14 @@ void VnlInsidePrepWord(VnlContext *c)
 // ( ctx point -- n ) 1 inside, 0 outside.
 void VnlInsideTestWord(VnlContext *c)
 {
-    const V3 *point = PopVectorAddress(c);
-    if (!point)
+    VnlCell address = 0;
+    V3 at{};
+    if (!PopVector(c, &address, &at))
         return;
     bool bad = false;
     RenderContext *context = PopContext(c, QueryKind::Inside, &bad);
     if (bad)
         return;
-    const V3 at = *point;
     VnlPushInt(c, context ? TestInsideContext(context, &at) : 0);
 }
 

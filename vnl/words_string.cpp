@@ -157,7 +157,7 @@ void VnlFormat(VnlContext *c, const char *format, char *out, size_t size)
 bool VnlCopyBounded(VnlContext *c, VnlCell destination, const char *text, size_t offset)
 {
     VnlCheckAddress(c, destination);
-    if (destination >= 0 && destination < 65536)
+    if (destination < 65536)
         return false;
     size_t room = VnlRoomAt(c, destination);
     size_t length = std::strlen(text);
@@ -169,6 +169,11 @@ bool VnlCopyBounded(VnlContext *c, VnlCell destination, const char *text, size_t
             length = room - offset - 1;
             whole = false;
         }
+    }
+    if (room == SIZE_MAX) {
+        // Memory the interpreter does not own: only where it is mapped.
+        std::string copy(text, length);
+        return VnlWriteAt(c, destination + static_cast<VnlCell>(offset), copy.c_str(), length + 1) && whole;
     }
     char *to = reinterpret_cast<char *>(destination) + offset;
     std::memmove(to, text, length);

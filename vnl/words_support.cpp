@@ -1,7 +1,9 @@
 // Support words: other programs, random numbers and noise, frames turned by
 // angles, raw memory blocks, the date and time, and string operations.
-// Addresses and strings travel as integers.
+// Addresses and strings travel as integers; copies stay within the room of
+// the object they write into.
 #include "core/checked_alloc.h"
+#include "core/error.h"
 #include "core/random_unit.h"
 #include "core/vector_ops.h"
 #include "platform/vorn/vorn.h"
@@ -10,20 +12,15 @@
 #include "vnl/stack_readers.h"
 #include "vnl/vnl_internal.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 namespace {
 
 constexpr const char *kModule = "vnl/words_support";
-
-char *PopBuffer(VnlContext *c)
-{
-    const auto address = static_cast<VnlCell>(VnlPopInt(c));
-    VnlCheckAddress(c, address);
-    return reinterpret_cast<char *>(address);
-}
 
 }  // namespace
 
@@ -47,9 +44,13 @@ void VnlNoiseWord(VnlContext *c)
 
 void VnlRotCoordWord(VnlContext *c)
 {
-    auto *axes = reinterpret_cast<Axes *>(PopBuffer(c));
+    const auto address = static_cast<VnlCell>(VnlPopInt(c));
     const V3 angles = VnlPopVector(c);
-    AxesRotate(axes, &angles);
+    Axes axes;
+    if (VnlReadAt(c, address, &axes, sizeof axes)) {
+        AxesRotate(&axes, &angles);
+        VnlWriteAt(c, address, &axes, sizeof axes);
+    }
 }
 
 void VnlAtofWord(VnlContext *c) { VnlPushFloat(c, std::atof(VnlPopText(c))); }
@@ -58,17 +59,30 @@ void VnlMemAllocWord(VnlContext *c)
 {
     const int64_t clear = VnlPopInt(c);
     const int64_t size = VnlPopInt(c);
-    // A negative size is no size a block can have: the request fails as
-    // out of memory, like one too large.
-    void *block = CheckedAlloc(kModule, __LINE__, size < 0 ? SIZE_MAX : static_cast<size_t>(size), clear ? 1 : 0);
+    // A negative size is no size a block can have, and one beyond the free
+    // memory cannot be had: both fail as out of memory.
+    const int64_t available = MemAvail(0);
+    const bool possible = size >= 0 && (available <= 0 || size <= available);
+    void *block = CheckedAlloc(kModule, __LINE__, possible ? static_cast<size_t>(size) : SIZE_MAX, clear ? 1 : 0);
+    if (block)
+        VnlNoteBlock(block, static_cast<size_t>(size));
     VnlPushInt(c, reinterpret_cast<intptr_t>(block));
 }
 
+// Only a live block of MEM_ALLOC is freed, with the size it was made with.
 void VnlMemFreeWord(VnlContext *c)
 {
-    const int64_t size = VnlPopInt(c);
-    char *block = PopBuffer(c);
-    VnFree(kModule, __LINE__, block, static_cast<size_t>(size));
+    VnlPopInt(c);
+    const auto address = static_cast<VnlCell>(VnlPopInt(c));
+    auto *block = reinterpret_cast<void *>(address);
+    size_t size = 0;
+    if (address == 0)
+        return;
+    if (!VnlTakeBlock(block, &size)) {
+        VnlError(c, 2060);
+        return;
+    }
+    VnFree(kModule, __LINE__, block, size);
 }
 
 void VnlDateTimeWord(VnlContext *c)
@@ -96,17 +110,43 @@ void VnlLenWord(VnlContext *c) { VnlPushInt(c, static_cast<int64_t>(std::strlen(
 
 namespace {
 
-// ( addr s n -- ): the runtime's strncpy or strncat into the buffer.
-void CopyInto(VnlContext *c, char *(*copy)(char *, const char *, size_t))
+// ( addr s n -- ): the runtime's strncpy or strncat into the buffer, with
+// n and the terminating zero kept inside the room of the buffer's object.
+// The text is copied first, so it may lie in the buffer itself.
+void CopyInto(VnlContext *c, bool append)
 {
     const int64_t n = VnlPopInt(c);
-    const char *s = VnlPopText(c);
-    char *to = PopBuffer(c);
-    if (n > 0)
-        copy(to, s, static_cast<size_t>(n));
+    const std::string s = VnlPopText(c);
+    const auto to = static_cast<VnlCell>(VnlPopInt(c));
+    VnlCheckAddress(c, to);
+    if (n <= 0 || to < 65536)
+        return;
+    const size_t room = VnlRoomAt(c, to);
+    size_t at = 0;
+    if (append) {
+        const char *old = VnlTextAt(c, to);
+        if (!old)
+            return;
+        at = std::strlen(old);
+    }
+    // strncpy fills exactly n bytes; strncat adds at most n and a zero.
+    size_t copied = std::min(s.size(), static_cast<size_t>(n));
+    size_t bytes = append ? copied + 1 : static_cast<size_t>(n);
+    if (room == SIZE_MAX) {
+        // Memory the interpreter does not own gets no padding past the zero.
+        bytes = std::min(bytes, copied + 1);
+    } else if (room <= at || bytes > room - at) {
+        if (room <= at)
+            return;
+        bytes = room - at;
+        copied = std::min(copied, bytes - 1);
+    }
+    std::string out(bytes, '\0');
+    std::memcpy(out.data(), s.data(), copied);
+    VnlWriteAt(c, to + static_cast<VnlCell>(at), out.data(), out.size());
 }
 
 }  // namespace
 
-void VnlNcpyWord(VnlContext *c) { CopyInto(c, std::strncpy); }
-void VnlNcatWord(VnlContext *c) { CopyInto(c, std::strncat); }
+void VnlNcpyWord(VnlContext *c) { CopyInto(c, false); }
+void VnlNcatWord(VnlContext *c) { CopyInto(c, true); }

@@ -1,11 +1,29 @@
 // Sized memory blocks. Every block carries a small header with its size so
 // that a free with a different size is caught and the block is still
-// released correctly.
+// released correctly, and a handle can be told from a made-up address.
+// Also the checked copies from and to addresses that come from outside:
+// the kernel reads or writes the bytes for this process and answers EFAULT
+// instead of a fault when they are not mapped that way.
 #include "platform/vorn/vorn.h"
+
+#include <sys/uio.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORN_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VORN_ASAN 1
+#endif
+#ifdef VORN_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
@@ -42,6 +60,32 @@ void ReleaseBlock(const char *file, int line, void *block, size_t size)
     std::free(header);
 }
 
+// Under AddressSanitizer the kernel would also reach its shadow memory and
+// red zones: only the program's own, unpoisoned bytes count.
+bool Usable(const void *address, size_t size)
+{
+#ifdef VORN_ASAN
+    return __asan_region_is_poisoned(const_cast<void *>(address), size) == nullptr;
+#else
+    (void)address;
+    (void)size;
+    return true;
+#endif
+}
+
+bool CopyChecked(void *to, const void *from, size_t size, bool write)
+{
+    if (size == 0)
+        return true;
+    if (!Usable(write ? to : from, size))
+        return false;
+    iovec local{write ? const_cast<void *>(from) : to, size};
+    iovec remote{write ? to : const_cast<void *>(from), size};
+    const ssize_t done = write ? process_vm_writev(getpid(), &local, 1, &remote, 1, 0)
+                               : process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
+    return done == static_cast<ssize_t>(size);
+}
+
 }  // namespace
 
 extern "C" {
@@ -68,6 +112,20 @@ VN_API void VnFailAllocation(long countdown)
 {
     g_failCountdown = countdown > 0 ? countdown : 0;
 }
+
+VN_API size_t VnBlockSize(const void *block)
+{
+    BlockHeader header{};
+    if (!block || reinterpret_cast<uintptr_t>(block) % alignof(BlockHeader) != 0 ||
+        reinterpret_cast<uintptr_t>(block) < sizeof header ||
+        !CopyChecked(&header, static_cast<const BlockHeader *>(block) - 1, sizeof header, false))
+        return 0;
+    return header.magic == kMagic ? header.size : 0;
+}
+
+VN_API int VnReadChecked(void *to, const void *from, size_t size) { return CopyChecked(to, from, size, false); }
+
+VN_API int VnWriteChecked(void *to, const void *from, size_t size) { return CopyChecked(to, from, size, true); }
 
 VN_API void FreeMem(void *block, size_t size)
 {

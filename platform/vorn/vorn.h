@@ -42,6 +42,15 @@ VN_API void VnMemUsage(size_t *blocks, size_t *bytes, size_t *sizeMismatches);
 /* Fault injection for tests: the countdown-th AllocMem from now fails
  * (once); 0 turns it off. */
 VN_API void VnFailAllocation(long countdown);
+/* The size of the live AllocMem block that starts at `block`; 0 when no
+ * live block starts there (any address may be asked about). */
+VN_API size_t VnBlockSize(const void *block);
+/* Copies `size` bytes from or to an address that comes from outside (a
+ * script), through the kernel: 0, with no fault, when any byte is not
+ * mapped readable (or writable); sanitizer builds also refuse memory that
+ * is not the program's own. 1 when copied. */
+VN_API int VnReadChecked(void *to, const void *from, size_t size);
+VN_API int VnWriteChecked(void *to, const void *from, size_t size);
 
 /* ---- lists ----------------------------------------------------------- */
 

@@ -23,12 +23,12 @@ Bytes Settings(bool big, const SettingsBytes &s = SettingsBytes{})
 }
 
 // The "QANI" fields of a "WIND" file (1086 bytes) or an "AMIG" one.
-Bytes AnimationBytes(bool amig, bool big, const std::string &screen)
+Bytes AnimationBytes(bool amig, bool big, const std::string &screen, int32_t samples = 3)
 {
     Bytes b(big);
     b.i32(25).f64(0.5).text("base", 256).i32(0x1000);
     b.text("f%02d.tga", amig ? 10 : 11).text(screen, amig ? 139 : 138);
-    b.text("1 2 +", 256).i8(0).i32(12).f64(0.75).i32(3).f64(2.5);
+    b.text("1 2 +", 256).i8(0).i32(12).f64(0.75).i32(samples).f64(2.5);
     for (int i = 0; i < 96; ++i)
         b.i32(i * 3);
     return b;
@@ -221,6 +221,27 @@ TEST_F(Project, AnimationSettingsOfBothMachines)
         EXPECT_EQ(gp->samples, 3);
         EXPECT_EQ(gp->seconds, 2.5);
         EXPECT_EQ(gp->projectWords[95], 285);
+    }
+}
+
+TEST_F(Project, AMotionBlurSampleCountAbove8191IsADamagedValue)
+{
+    struct Case {
+        int32_t samples;
+        bool loads;
+    };
+    const Case cases[] = {{3, true}, {8191, true}, {1, true}, {0, true}, {-7, true},
+                          {8192, false}, {40000, false}, {INT32_MAX, false}};
+    for (const Case &c : cases) {
+        ClearShown();
+        vorn.gp->samples = 5;
+        Bytes file = Group("FORM", "VORN",
+                           VersionChunk("WIND", 3, 2, false).add(Chunk("QANI", AnimationBytes(false, false, "", c.samples))));
+        EXPECT_EQ(Load(file), c.loads ? 1 : 0) << c.samples;
+        EXPECT_EQ(Shown(2064), !c.loads) << c.samples;
+        if (c.loads) {
+            EXPECT_EQ(vorn.gp->samples, c.samples);
+        }
     }
 }
 

@@ -22,7 +22,8 @@ TEST(StandardInput, RunsEachLineAndByeEndsWithStatus0)
 TEST(StandardInput, AFailingLineEndsTheModeNotTheProgram)
 {
     ProgramRun run = RunProgram({"-i", "-c", "9 ."}, "1 .\nnosuchword\n2 .\n");
-    EXPECT_EQ(run.status, 0) << run.err;
+    // The pass goes on, and the run ends with the status of a failed text.
+    EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_EQ(run.out.rfind(kBanner + "1 \n", 0), 0u) << run.out;
     EXPECT_EQ(run.out.find("2 \n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("9 \n"), std::string::npos) << run.out;
@@ -31,7 +32,7 @@ TEST(StandardInput, AFailingLineEndsTheModeNotTheProgram)
 TEST(StandardInput, ByeWithABlankIsRunAsText)
 {
     ProgramRun run = RunProgram({"-i"}, "BYE \n1 .\n");
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 2);  // "BYE" is no word: the line fails
     EXPECT_EQ(run.out.find("1 \n"), std::string::npos) << run.out;
 }
 

@@ -129,4 +129,21 @@ TEST_F(MethodWords, AspecWithTooFewItemsChangesNothing)
     EXPECT_EQ(gp->currentfrm, 0);
 }
 
+TEST_F(MethodWords, AspecRefusesMoreThan8191SamplesAndKeepsFewAsNoMotionBlur)
+{
+    struct Case {
+        const char *extra;
+        int message;
+        int32_t samples;
+    };
+    const Case cases[] = {{"8190", 0, 8191}, {"8191", 2280, 1}, {"2147483646", 2280, 1},
+                          {"-5", 0, -4}, {"-9999999999", 0, INT32_MIN + 1}};
+    for (const Case &c : cases) {
+        gp->samples = 1;
+        Check(ScriptCase{("25 0.5 \"base\" 8 \"f%02d\" \"s\" \"\" 7 " + std::string(c.extra) + " 2.5 ASPEC").c_str(),
+                         "", c.message ? 0 : 1, c.message, c.message ? -1 : 0});
+        EXPECT_EQ(gp->samples, c.samples) << c.extra;
+    }
+}
+
 }  // namespace
