@@ -133,6 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Watch(nullptr);
     gp->interpreter = nullptr;
     VnlFree(c);
+    VnlFreeBlocks();
     EmptyEngine();
     return 0;
 }

@@ -48,6 +48,7 @@ void ReleaseEngine()
     SceneClear();
     if (vorn->gp) {
         VnlFree(vorn->gp->interpreter);
+        VnlFreeBlocks();
         vorn->gp->interpreter = nullptr;
         GpFree();
     }

@@ -10,6 +10,7 @@
 namespace {
 
 constexpr const char *kModule = "vnl\\context";
+constexpr int kParts = 10;
 
 struct Part {
     void **slot;
@@ -32,6 +33,7 @@ int Parts(VnlContext *c, Part *parts, size_t indexEntries)
     parts[i++] = {reinterpret_cast<void **>(&c->slotSizes), s * sizeof(size_t)};
     parts[i++] = {reinterpret_cast<void **>(&c->localsArea), d * sizeof(VnlCell)};
     parts[i++] = {reinterpret_cast<void **>(&c->nameIndex), indexEntries * sizeof(VnlIndexEntry)};
+    parts[i++] = {reinterpret_cast<void **>(&c->codeFields), n / 8 + 1};
     return i;
 }
 
@@ -44,7 +46,7 @@ size_t IndexEntries(const VnlContext *c)
 
 void FreeParts(VnlContext *c, int upTo)
 {
-    Part parts[9];
+    Part parts[kParts];
     Parts(c, parts, IndexEntries(c));
     for (int i = upTo - 1; i >= 0; --i)
         if (*parts[i].slot) {
@@ -67,7 +69,7 @@ VnlContext *VnlCreate(int dataSize, int returnSize, int controlSize, int diction
     c->controlSize = controlSize;
     c->dictionarySize = dictionarySize;
     c->slotCount = slotCount;
-    Part parts[9];
+    Part parts[kParts];
     int count = Parts(c, parts, IndexEntries(c));
     for (int i = 0; i < count; ++i) {
         *parts[i].slot = CheckedAlloc(kModule, __LINE__, parts[i].size, 1);
@@ -100,7 +102,7 @@ void VnlFree(VnlContext *c)
     for (int i = 0; i < c->slotCount; ++i)
         if (c->slotTexts[i])
             VnFree(kModule, __LINE__, c->slotTexts[i], c->slotSizes[i]);
-    FreeParts(c, 9);
+    FreeParts(c, kParts);
     VnlFreeTokens(c);
     VnlFreeLocals(c);
     while (VnNode *n = VnRemHead(&c->errorHandlers))

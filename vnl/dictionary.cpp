@@ -25,6 +25,20 @@ void CopyName(char *out, const char *name)
 
 VnlCell *DictionaryEnd(VnlContext *c) { return c->dictionary + c->dictionarySize; }
 
+// Marks the code field of the header at `h`, or clears every mark from
+// cell `from` on.
+void MarkCodeField(VnlContext *c, VnlWordHeader *h)
+{
+    const auto cell = static_cast<size_t>(reinterpret_cast<VnlCell *>(&h->code) - c->dictionary);
+    c->codeFields[cell / 8] = static_cast<uint8_t>(c->codeFields[cell / 8] | 1u << (cell % 8));
+}
+
+void ClearCodeFields(VnlContext *c, size_t from)
+{
+    for (size_t cell = from; cell < static_cast<size_t>(c->dictionarySize); ++cell)
+        c->codeFields[cell / 8] = static_cast<uint8_t>(c->codeFields[cell / 8] & ~(1u << (cell % 8)));
+}
+
 }  // namespace
 
 void VnlCheckRoom(VnlContext *c, int cells)
@@ -96,6 +110,7 @@ void VnlNewHeader(VnlContext *c, const char *name)
     h->link = c->previousLatest;
     h->code = nullptr;
     c->latest = h;
+    MarkCodeField(c, h);
     VnlIndexWord(c);
     c->here += kVnlHeaderCells - 1;  // on the code field
 }
@@ -114,6 +129,7 @@ int VnlRegisterWords(VnlContext *c)
         h->link = c->previousLatest;
         h->code = b.handler;
         c->latest = h;
+        MarkCodeField(c, h);
         VnlIndexWord(c);
         c->here += kVnlHeaderCells;
     }
@@ -134,6 +150,7 @@ void VnlForgetFrom(VnlContext *c, VnlWordHeader *h)
 {
     c->here = reinterpret_cast<VnlCell *>(h);
     c->latest = h->link;
+    ClearCodeFields(c, static_cast<size_t>(c->here - c->dictionary));
     int kept = 0;
     for (int i = 0; i < c->indexCount; ++i)
         if (reinterpret_cast<VnlCell *>(c->nameIndex[i].header) < c->here)

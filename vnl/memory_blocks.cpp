@@ -1,11 +1,16 @@
 // The blocks that MEM_ALLOC handed out and MEM_FREE has not taken back,
 // with their sizes: the room of an address inside one, and the check that
-// MEM_FREE gets a live block. Blocks belong to the run, not to a context.
+// MEM_FREE gets a live block, and their release at the end of the run.
+// Blocks belong to the run, not to a context.
 #include "vnl/vnl_internal.h"
+
+#include "core/checked_alloc.h"
 
 #include <map>
 
 namespace {
+
+constexpr const char *kModule = "vnl/words_support";
 
 std::map<uintptr_t, size_t> &Blocks()
 {
@@ -37,4 +42,11 @@ size_t VnlBlockRoom(VnlCell address)
     if (p - it->first < it->second)
         return it->second - (p - it->first);
     return SIZE_MAX;
+}
+
+void VnlFreeBlocks()
+{
+    for (const auto &[block, size] : Blocks())
+        VnFree(kModule, __LINE__, reinterpret_cast<void *>(block), size);
+    Blocks().clear();
 }

@@ -34,9 +34,22 @@ void VnlRunThread(VnlContext *c, VnlCell *start)
     c->frameBase = c->frameTop;
     c->ip = start;
     for (;;) {
+        // A branch or an operand compiled by hand may lead anywhere: only
+        // cells of the dictionary below HERE are read, and only execution
+        // tokens are run.
+        const auto at = reinterpret_cast<uintptr_t>(c->ip);
+        if (at < reinterpret_cast<uintptr_t>(c->dictionary) || at >= reinterpret_cast<uintptr_t>(c->here) ||
+            at % sizeof(VnlCell) != 0) {
+            VnlError(c, 2060);
+            break;
+        }
         VnlCell xt = *c->ip;
         if (!xt || c->errorFlag)
             break;
+        if (!VnlIsCodeField(c, xt)) {
+            VnlError(c, 2060);
+            break;
+        }
         ++c->ip;
         c->w = reinterpret_cast<VnlCell *>(xt) + 1;
         (*reinterpret_cast<VnlHandler *>(xt))(c);

@@ -67,8 +67,8 @@ void VnlDumpWord(VnlContext *c)
     const auto *dictionaryEnd = reinterpret_cast<const uint8_t *>(c->dictionary + c->dictionarySize);
     const auto *p = reinterpret_cast<const uint8_t *>(a);
     size_t room = VnlRoomAt(c, a);
-    if (p >= reinterpret_cast<const uint8_t *>(c->dictionary) && p < dictionaryEnd)
-        room = static_cast<size_t>(dictionaryEnd - p);  // headers may be shown too
+    if (room == 0 && p >= reinterpret_cast<const uint8_t *>(c->dictionary) && p < dictionaryEnd)
+        room = static_cast<size_t>(dictionaryEnd - p);  // from a header, to the dictionary's end
     if (room != SIZE_MAX && static_cast<uint64_t>(n) > room / 8)
         n = static_cast<int64_t>(room / 8);
     for (int64_t i = 0; i < n; ++i) {
