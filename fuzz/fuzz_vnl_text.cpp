@@ -134,6 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     gp->interpreter = nullptr;
     VnlFree(c);
     VnlFreeBlocks();
+    VnlFreeQueries();
     EmptyEngine();
     return 0;
 }

@@ -44,6 +44,7 @@ void ReleaseEngine()
     if (!vorn)
         return;
     FreeSettingsObjects(vorn->renderSettings);
+    VnlFreeQueries();
     // A scene that -c texts or a LOAD entry left goes with its materials.
     SceneClear();
     if (vorn->gp) {

@@ -33,7 +33,7 @@ int Parts(VnlContext *c, Part *parts, size_t indexEntries)
     parts[i++] = {reinterpret_cast<void **>(&c->slotSizes), s * sizeof(size_t)};
     parts[i++] = {reinterpret_cast<void **>(&c->localsArea), d * sizeof(VnlCell)};
     parts[i++] = {reinterpret_cast<void **>(&c->nameIndex), indexEntries * sizeof(VnlIndexEntry)};
-    parts[i++] = {reinterpret_cast<void **>(&c->codeFields), n / 8 + 1};
+    parts[i++] = {reinterpret_cast<void **>(&c->codeFields), n / 8 + 3};
     return i;
 }
 

@@ -68,6 +68,21 @@ struct ExprFailure {
 
 [[noreturn]] void Fail(int code) { throw ExprFailure{code}; }
 
+// Brackets, calls, powers and assignments nest by recursion: deeper than
+// this, a text fails at the token where it goes too deep instead of
+// running out of stack.
+constexpr int kMaxNesting = 200;
+
+struct Nesting {
+    explicit Nesting(ExprState *state) : s(state)
+    {
+        if (++s->depth > kMaxNesting)
+            Fail(kBadToken);
+    }
+    ~Nesting() { --s->depth; }
+    ExprState *s;
+};
+
 const char *const kFunctions1[] = {"sqrt", "abs", "sin", "cos", "tan", "asin", "acos",
                                    "atan", "ceil", "floor", "exp", "ln", "lg", "sgn"};
 const char *const kListFunctions[] = {"min", "max", "sum"};
@@ -349,6 +364,7 @@ double Call(ExprState *s)
 
 double Primary(ExprState *s)
 {
+    Nesting nesting(s);
     if (IsOp(s, "(")) {
         Scan(s);
         double value = Sequence(s);
@@ -409,6 +425,7 @@ double Unary(ExprState *s)
 
 double Power(ExprState *s)
 {
+    Nesting nesting(s);
     double value = Unary(s);
     if (IsOp(s, "^")) {
         Scan(s);
@@ -543,6 +560,7 @@ int64_t TruncateToInt(double v)
 
 double Assignment(ExprState *s)
 {
+    Nesting nesting(s);
     if (s->kind == kUnknown)
         Fail(kUnknownName);
     bool target = s->kind == kIntVariable || s->kind == kFloatVariable || s->kind == kEvalFloat ||
@@ -615,6 +633,7 @@ int ExprEvaluate(ExprState *s, const char *text, double *value)
     s->code = 0;
     s->kind = kEnd;
     s->error = 0;
+    s->depth = 0;
     s->cursor = text ? text : "";
     try {
         *value = Parse(s);

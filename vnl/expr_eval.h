@@ -17,6 +17,7 @@ struct ExprState {
     int error;                  // 1 to 16 after an error
     VnlContext *interpreter;    // dictionary for names; receives the reports
     uint8_t flags;              // bit 0: an error also aborts the interpreter's run
+    int depth;                  // nesting of the sub-expression being read
 };
 
 // 1 with the value, or 0 after the error has been reported.

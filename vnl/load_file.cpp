@@ -9,6 +9,7 @@
 #include "vnl/vnl_internal.h"
 
 #include "core/file_search.h"
+#include "core/read_line.h"
 #include "stand/progress.h"
 
 #include "platform/kernel/kernel.h"
@@ -73,20 +74,6 @@ FILE *OpenScript(const std::string &name, std::string *found)
     return f;
 }
 
-// One line of any length, its line end removed; false at the end of the file.
-bool ReadLine(FILE *f, std::string *line)
-{
-    line->clear();
-    int ch;
-    while ((ch = std::getc(f)) != EOF && ch != '\n')
-        line->push_back(static_cast<char>(ch));
-    if (ch == EOF && line->empty())
-        return false;
-    while (!line->empty() && (line->back() == '\r' || line->back() == '\n'))
-        line->pop_back();
-    return true;
-}
-
 long FileSize(FILE *f)
 {
     long at = std::ftell(f);
@@ -138,7 +125,7 @@ int VnlLoadFile(VnlContext *c)
             ProgressUpdate(c->host, c->progress, progressText.c_str(), 0);
         ++c->textDepth;
         std::string line;
-        while (ReadLine(f, &line)) {
+        while (ReadTextLine(f, &line)) {
             ++c->line;
             ++c->nestingLevel;
             VnlRunText(c, line.c_str());

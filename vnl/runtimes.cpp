@@ -36,17 +36,20 @@ void VnlRunThread(VnlContext *c, VnlCell *start)
     for (;;) {
         // A branch or an operand compiled by hand may lead anywhere: only
         // cells of the dictionary below HERE are read, and only execution
-        // tokens are run.
-        const auto at = reinterpret_cast<uintptr_t>(c->ip);
-        if (at < reinterpret_cast<uintptr_t>(c->dictionary) || at >= reinterpret_cast<uintptr_t>(c->here) ||
-            at % sizeof(VnlCell) != 0) {
+        // tokens are run (one unsigned compare each for the range).
+        const auto base = reinterpret_cast<uintptr_t>(c->dictionary);
+        const uintptr_t used = reinterpret_cast<uintptr_t>(c->here) - base;
+        const uintptr_t at = reinterpret_cast<uintptr_t>(c->ip) - base;
+        if (at >= used || at % sizeof(VnlCell) != 0) {
             VnlError(c, 2060);
             break;
         }
         VnlCell xt = *c->ip;
         if (!xt || c->errorFlag)
             break;
-        if (!VnlIsCodeField(c, xt)) {
+        const uintptr_t code = static_cast<uintptr_t>(xt) - base;
+        const uintptr_t cell = code / sizeof(VnlCell);
+        if (code >= used || code % sizeof(VnlCell) != 0 || !(c->codeFields[cell / 8] >> (cell % 8) & 1)) {
             VnlError(c, 2060);
             break;
         }

@@ -139,9 +139,12 @@ struct VnlContext {
 // ---- contexts (context.cpp) ----------------------------------------------
 VnlContext *VnlCreate(int dataSize, int returnSize, int controlSize, int dictionarySize, int slotCount);
 void VnlFree(VnlContext *ctx);
-// Frees every block MEM_ALLOC handed out and MEM_FREE did not take back
-// (blocks belong to the run, not to one context): at the end of the run.
+// At the end of the run: frees every block MEM_ALLOC handed out and
+// MEM_FREE did not take back, and every context RAY_PREP or INSIDE_PREP
+// made that RAY_FREE or INSIDE_FREE did not free (both belong to the run,
+// not to one interpreter).
 void VnlFreeBlocks();
+void VnlFreeQueries();
 
 // ---- stacks (stack.cpp) --------------------------------------------------
 struct VnlItem {
@@ -210,15 +213,6 @@ inline VnlCell VnlXtOf(VnlWordHeader *header)
 inline VnlCell *VnlBodyOf(VnlWordHeader *header)
 {
     return reinterpret_cast<VnlCell *>(header) + kVnlHeaderCells;
-}
-// 1 when `xt` is the code field of a word of the dictionary that has its
-// runtime (cheap enough for every token the inner interpreter runs).
-inline int VnlIsCodeField(const VnlContext *ctx, VnlCell xt)
-{
-    const auto offset = static_cast<uintptr_t>(xt) - reinterpret_cast<uintptr_t>(ctx->dictionary);
-    const uintptr_t cell = offset / sizeof(VnlCell);
-    return offset % sizeof(VnlCell) == 0 && cell < static_cast<uintptr_t>(ctx->here - ctx->dictionary) &&
-           (ctx->codeFields[cell / 8] >> (cell % 8) & 1) && *reinterpret_cast<VnlHandler *>(xt) != nullptr;
 }
 // Bytes that may be written at `address` without leaving the object it
 // lies in, when the interpreter owns that memory (its dictionary, locals,

@@ -23,6 +23,33 @@ bool InDictionary(const VnlContext *c, VnlCell address, size_t size)
     return address >= start && address < end && size <= static_cast<size_t>(end - address);
 }
 
+// The marks of the code fields at cells first .. first + 15 (a code field
+// at cell k makes cells k - 3 .. k a header).
+uint32_t CodeFieldMarks(const VnlContext *c, size_t first)
+{
+    const uint8_t *bits = c->codeFields + first / 8;
+    const uint32_t window = bits[0] | static_cast<uint32_t>(bits[1]) << 8 | static_cast<uint32_t>(bits[2]) << 16;
+    return window >> (first % 8) & 0xFFFF;
+}
+
+// The quick test for cell words in the dictionary (the common case): the
+// bytes stay in one object, never reaching into a header from outside it.
+// Reads may start in a header and show it; writes never touch one, nor the
+// never-used last cell.
+bool DictionaryAccess(const VnlContext *c, VnlCell address, size_t size, bool write)
+{
+    const auto offset = static_cast<size_t>(address - reinterpret_cast<VnlCell>(c->dictionary));
+    const size_t first = offset / sizeof(VnlCell), last = (offset + size - 1) / sizeof(VnlCell);
+    if (last >= static_cast<size_t>(c->dictionarySize) - (write ? 1 : 0) || last - first > 8)
+        return false;
+    // Header cells among first .. last: a mark at any of first .. last + 3.
+    const uint32_t marks = CodeFieldMarks(c, first);
+    const uint32_t touched = (1u << (last - first + kVnlHeaderCells)) - 1;
+    if (!write && (marks & 0xF) != 0)
+        return true;
+    return (marks & touched) == 0;
+}
+
 bool Refused(VnlContext *c)
 {
     VnlError(c, 2060);
@@ -73,12 +100,13 @@ bool VnlReadAt(VnlContext *c, VnlCell address, void *to, size_t size)
     if (address < 65536)
         return Refused(c);
     const auto *p = reinterpret_cast<const void *>(address);
-    const size_t room = VnlRoomAt(c, address);
-    // Headers may be read, within the dictionary.
-    if (room == 0 && InDictionary(c, address, size)) {
+    if (InDictionary(c, address, 1)) {
+        if (!DictionaryAccess(c, address, size, false))
+            return Refused(c);
         std::memcpy(to, p, size);
         return true;
     }
+    const size_t room = VnlRoomAt(c, address);
     if (room != SIZE_MAX) {
         if (room < size)
             return Refused(c);
@@ -93,6 +121,12 @@ bool VnlWriteAt(VnlContext *c, VnlCell address, const void *from, size_t size)
     if (address < 65536)
         return Refused(c);
     auto *p = reinterpret_cast<void *>(address);
+    if (InDictionary(c, address, 1)) {
+        if (!DictionaryAccess(c, address, size, true))
+            return Refused(c);
+        std::memmove(p, from, size);
+        return true;
+    }
     const size_t room = VnlRoomAt(c, address);
     if (room != SIZE_MAX) {
         if (room < size)

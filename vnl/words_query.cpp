@@ -101,6 +101,17 @@ bool PopObject(VnlContext *c, ObjectNode **object)
 
 }  // namespace
 
+void VnlFreeQueries()
+{
+    for (const LiveQuery &q : LiveQueries()) {
+        if (q.kind == QueryKind::Ray)
+            FreeRayContext(q.context);
+        else
+            FreeInsideContext(q.context);
+    }
+    LiveQueries().clear();
+}
+
 // ( obj -- ctx )
 void VnlRayPrepWord(VnlContext *c)
 {

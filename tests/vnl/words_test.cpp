@@ -290,4 +290,29 @@ INSTANTIATE_TEST_SUITE_P(PendingFamilies, Script, ::testing::Values(
     ScriptCase{"1 2 O_DERIV 3", "", 0, 2060, 0},
     ScriptCase{"UI_WINDOW", "", 0, 2060}));
 
+// Brackets, calls and powers nest by recursion: a text nested deeper than
+// the evaluator reads fails with its message instead of ending the program.
+class DeepExpressions : public ScriptTest {};
+
+TEST_F(DeepExpressions, NestingBeyondWhatIsReadFailsCleanly)
+{
+    auto nested = [](const std::string &open, int n, const std::string &close) {
+        std::string text;
+        for (int i = 0; i < n; ++i)
+            text += open;
+        text += "1";
+        for (int i = 0; i < n; ++i)
+            text += close;
+        return "\"" + text + "\" EVAL";
+    };
+    EXPECT_EQ(Run(nested("(", 40, ")") + " F.").out, "1.000000 \n");
+    EXPECT_EQ(Run(nested("abs(", 40, ")") + " F.").out, "1.000000 \n");
+    for (const std::string &text : {nested("(", 4000, ")"), nested("abs(", 4000, ")"), nested("1^", 4000, ""),
+                                    nested("-(", 4000, ")")}) {
+        ScriptRun run = Run(text);
+        EXPECT_EQ(run.result, 0);
+        EXPECT_NE(run.out.find(MessageStem(2010)), std::string::npos) << run.out.substr(0, 200);
+    }
+}
+
 }  // namespace
