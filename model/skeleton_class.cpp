@@ -55,19 +55,27 @@ struct WorkDescription {
     WorkDescription &operator=(const WorkDescription &) = delete;
 };
 
-// Pops flags, mode, count and the joints (last joint first). A count
-// outside 2 to 200 is a VNL error with the object's name: nothing more is
-// popped.
-void PopJoints(VnlContext *c, SkeletonDsc *d, const char *name)
+// Pops the template, flags, mode, count and the joints (last joint first);
+// false after a VNL error. A count outside 2 to 200 is one, with the
+// object's name: nothing more is popped. Within a running text the error
+// unwinds to the caller's catch; outside one it returns here.
+bool PopJoints(VnlContext *c, WorkDescription *w)
 {
+    VnlPopCreateHeader(c, &w->templ);
+    SkeletonDsc *d = &w->dsc;
     d->flags = static_cast<int16_t>(VnlPopInt(c));
     d->mode = static_cast<int16_t>(VnlPopInt(c));
     const int64_t count = VnlPopInt(c);
-    if (count < 2 || count > kSkeletonMaxJoints)
-        VnlError(c, 2138, name);
+    if (c->errorFlag)
+        return false;
+    if (count < 2 || count > kSkeletonMaxJoints) {
+        VnlError(c, 2138, w->templ.name);
+        return false;
+    }
     d->count = static_cast<uint16_t>(count);
     for (int i = d->count - 1; i >= 0; --i)
         VnlPopJoint(c, &d->joints[i]);
+    return !c->errorFlag;
 }
 
 VnlContext *InterpreterOf(const ArgTag *tags)
@@ -93,8 +101,8 @@ intptr_t CreateFromStack(const ArgTag *tags)
     if (!work.dsc.joints)
         return 0;
     try {
-        VnlPopCreateHeader(c, &work.templ);
-        PopJoints(c, &work.dsc, work.templ.name);
+        if (!PopJoints(c, &work))
+            return 0;
     } catch (const VnlUnwind &) {
         return 0;
     }
@@ -120,8 +128,8 @@ intptr_t RefillFromStack(ObjectNode *node, VnlContext *c)
     if (!work.dsc.joints)
         return 0;
     try {
-        VnlPopCreateHeader(c, &work.templ);
-        PopJoints(c, &work.dsc, work.templ.name);
+        if (!PopJoints(c, &work))
+            return 0;
     } catch (const VnlUnwind &) {
         return 0;
     }

@@ -11,6 +11,7 @@
 #include "model/joint_chain.h"
 #include "model/message_id.h"
 #include "model/object_tree.h"
+#include "model/skeleton_class.h"
 
 #include <cmath>
 #include <string>
@@ -252,6 +253,28 @@ TEST_F(JointChains, GetAnglesWithoutAThirdPointSaysSo)
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 0);
     EXPECT_NE(ShownText().find("Last joint in GetAngles"), std::string::npos) << ShownText();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(JointFrames, ABoneFrameAndItsMarkers)
+{
+    const V3 a = {1, 1, 0}, b = {3, 1, 0}, up = {0, 0, 1};
+    CoordFrame f;
+    JointFrameBuild(&f, &a, &b, &up);
+    ExpectNear(f.origin, a, 0, "origin");
+    ExpectNear(f.axes.x, {1, 0, 0}, 1e-12, "x along the bone");
+    ExpectNear(f.axes.y, {0, 1, 0}, 1e-12, "y = up x x");
+    ExpectNear(f.axes.z, {0, 0, 1}, 1e-12, "z = x x y");
+    JointFrameBuild(&f, nullptr, &b, &up);
+    ExpectNear(f.axes.x, {1, 0, 0}, 0, "no origin: identity");
+    ExpectNear(f.origin, {0, 0, 0}, 0, "no origin: at zero");
+    V3 m1, m2;
+    BoneMarkerPoints(&m1, &m2, &a, &b, &up);
+    ExpectNear(m1, {1.2, 0.9, 0}, 1e-12, "a tenth along, a twentieth to one side");
+    ExpectNear(m2, {1.2, 1.1, 0}, 1e-12, "and to the other");
 }
 
 }  // namespace

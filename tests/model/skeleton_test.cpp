@@ -266,6 +266,50 @@ TEST_F(Skeletons, MirroringATopSkeletonGivesItsFirstJointFullRanges)
     }
 }
 
+TEST_F(Skeletons, RefillingFromTheStackKeepsWithinTheJointArray)
+{
+    ObjectNode *sk = Make({{{0, 0, 0}}, {{1, 0, 0}}, {{2, 0, 0}}});
+    ASSERT_NE(sk, nullptr) << out;
+    // A count of 1 changes nothing; the items stay where the class left them.
+    std::string text = SkeletonText("x", {{{5, 5, 5}}, {{6, 5, 5}}}, 1, 0, 1);
+    text.erase(text.rfind("C_SKELETON"));
+    ASSERT_EQ(Run(text), 1) << out;
+    VnSendMsg(sk, MSG_FROM_STACK, reinterpret_cast<intptr_t>(ctx));
+    EXPECT_EQ(Dsc(sk)->count, 3);
+    ExpectNear(Dsc(sk)->joints[0].pos, {0, 0, 0}, 0, "unchanged");
+    ctx->dataDepth = 0;
+    // Five joints into a node of three: the array grows with them.
+    std::vector<JointSpec> five;
+    for (int i = 0; i < 5; ++i)
+        five.push_back({{static_cast<double>(i), 1, 0}});
+    text = SkeletonText("x", five, 1);
+    text.erase(text.rfind("C_SKELETON"));
+    ASSERT_EQ(Run(text), 1) << out;
+    EXPECT_EQ(VnSendMsg(sk, MSG_FROM_STACK, reinterpret_cast<intptr_t>(ctx)), 0);
+    ASSERT_EQ(Dsc(sk)->count, 5);
+    EXPECT_EQ(Dsc(sk)->mode, 1);
+    ExpectNear(Dsc(sk)->joints[4].pos, {4, 1, 0}, 0, "the last joint");
+}
+
+TEST_F(Skeletons, CopiesAndJointCopiesKeepToTheirOwnArrays)
+{
+    ObjectNode *sk = Make({{{0, 0, 0}}, {{1, 0, 0}}, {{2, 0, 0}}});
+    ASSERT_NE(sk, nullptr) << out;
+    ObjectNode *two = Obj(SkeletonText("two", {{{7, 0, 0}}, {{8, 0, 0}}}));
+    ASSERT_NE(two, nullptr) << out;
+    VnSendMsg(sk, MSG_COPY_JOINTS, reinterpret_cast<intptr_t>(Dsc(two)));
+    ExpectNear(Dsc(sk)->joints[1].pos, {8, 0, 0}, 0, "copied");
+    ExpectNear(Dsc(sk)->joints[2].pos, {2, 0, 0}, 0, "beyond the smaller count");
+    VnSendMsg(two, MSG_COPY_JOINTS, reinterpret_cast<intptr_t>(Dsc(sk)));
+    EXPECT_EQ(Dsc(two)->count, 2);
+    ObjectNode *copy = ObjCopy(sk);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(Dsc(copy)->joints, Dsc(sk)->joints);
+    EXPECT_EQ(std::memcmp(Dsc(copy)->joints, Dsc(sk)->joints, 3 * sizeof(Joint)), 0);
+    ObjFree(copy);
+    ASSERT_EQ(Run("\"/root/two\" O_FIND O_DELETE"), 1) << out;
+}
+
 FILE *Stream(const std::vector<uint8_t> &bytes)
 {
     FILE *f = std::tmpfile();
