@@ -24,20 +24,6 @@ constexpr const char *kModule = "res\\modify";
 
 ObjectNode *ParentOr(ObjectNode *parent) { return parent ? parent : (g_vorn ? g_vorn->currentObject : nullptr); }
 
-template <class T>
-T *Dsc(ObjectNode *o)
-{
-    return o && o->prim ? static_cast<T *>(o->prim->dsc) : nullptr;
-}
-
-void DropExtra(PointExtra *&extra, uint16_t &flags, size_t count)
-{
-    if (extra)
-        VnFree(kModule, __LINE__, extra, count * sizeof(PointExtra));
-    extra = nullptr;
-    flags = static_cast<uint16_t>(flags & ~DSC_EXTRA);
-}
-
 int JoinMeshes(MeshDsc *into, const MeshDsc *m)
 {
     if (!into->points || !m->points)
@@ -58,7 +44,7 @@ int JoinMeshes(MeshDsc *into, const MeshDsc *m)
         return 0;
     std::memcpy(joined.p, into->points, MeshPointCount(into) * sizeof(V3));
     std::memcpy(joined.p + MeshPointCount(into), rowsOf, added * sizeof(V3));
-    DropExtra(into->extra, into->flags, MeshPointCount(into));
+    FreeExtras(into->extra, into->flags, MeshPointCount(into));
     ReplacePoints(&into->points, MeshPointCount(into), joined);
     into->nv = static_cast<uint16_t>(rows);
     return 1;
@@ -100,7 +86,7 @@ int JoinLines(LineDsc *into, const LineDsc *l)
     }
     std::memcpy(joined.p, into->points, into->count * sizeof(V3));
     std::memcpy(joined.p + into->count, l->points, l->count * sizeof(V3));
-    DropExtra(into->extra, into->flags, into->count);
+    FreeExtras(into->extra, into->flags, into->count);
     ReplacePoints(&into->points, into->count, joined);
     into->count = static_cast<uint16_t>(count);
     return 1;
@@ -121,13 +107,13 @@ int ModJoin(ObjectNode *o, ModRecord *r)
     if (TypeOf(o) != TypeOf(r->ref))
         return 1;
     if (TypeOf(o) == ObjectType::Mesh) {
-        auto *into = Dsc<MeshDsc>(r->ref);
-        auto *m = Dsc<MeshDsc>(o);
+        auto *into = DscAs<MeshDsc>(r->ref);
+        auto *m = DscAs<MeshDsc>(o);
         return into && m ? JoinMeshes(into, m) : 1;
     }
     if (TypeOf(o) == ObjectType::Line) {
-        auto *into = Dsc<LineDsc>(r->ref);
-        auto *l = Dsc<LineDsc>(o);
+        auto *into = DscAs<LineDsc>(r->ref);
+        auto *l = DscAs<LineDsc>(o);
         return into && l ? JoinLines(into, l) : 1;
     }
     return 1;
@@ -135,7 +121,7 @@ int ModJoin(ObjectNode *o, ModRecord *r)
 
 int ModSplitRows(ObjectNode *o, ModRecord *r)
 {
-    auto *m = TypeOf(o) == ObjectType::Mesh ? Dsc<MeshDsc>(o) : nullptr;
+    auto *m = TypeOf(o) == ObjectType::Mesh ? DscAs<MeshDsc>(o) : nullptr;
     if (!m || !m->points)
         return 1;
     ObjectNode *parent = ParentOr(r->ref);

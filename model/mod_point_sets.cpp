@@ -25,12 +25,6 @@ namespace {
 constexpr const char *kModule = "res\\modify";
 constexpr double kSamePoint = 0.0001;
 
-template <class T>
-T *Dsc(ObjectNode *o)
-{
-    return o->prim ? static_cast<T *>(o->prim->dsc) : nullptr;
-}
-
 // A point count read from the request: cut toward zero; -1 when it does
 // not fit 16 bits.
 int CountOf(double value)
@@ -41,14 +35,6 @@ int CountOf(double value)
 
 int MinimumCount(uint16_t degree) { return degree == 3 ? 4 : 2; }
 
-void FreeExtra(PointExtra *&extra, uint16_t &flags, size_t count)
-{
-    if (extra)
-        VnFree(kModule, __LINE__, extra, count * sizeof(PointExtra));
-    extra = nullptr;
-    flags = static_cast<uint16_t>(flags & ~DSC_EXTRA);
-}
-
 int ResampleMesh(MeshDsc *m, int n, int k)
 {
     const int least = MinimumCount(m->degree);
@@ -58,7 +44,7 @@ int ResampleMesh(MeshDsc *m, int n, int k)
     PointBlock fresh(count);
     if (!fresh.p || !BSplineRefitGrid(fresh.p, m->points, n, k, m->nu, m->nv, m->flags & 3))
         return 0;
-    FreeExtra(m->extra, m->flags, MeshPointCount(m));
+    FreeExtras(m->extra, m->flags, MeshPointCount(m));
     ReplacePoints(&m->points, MeshPointCount(m), fresh);
     m->nu = static_cast<uint16_t>(n);
     m->nv = static_cast<uint16_t>(k);
@@ -81,7 +67,7 @@ int ResampleLine(LineDsc *l, int n)
         VnFree(kModule, __LINE__, l->params, l->count * sizeof(double));
         l->params = params;
     }
-    FreeExtra(l->extra, l->flags, l->count);
+    FreeExtras(l->extra, l->flags, l->count);
     ReplacePoints(&l->points, l->count, fresh);
     l->count = static_cast<uint16_t>(n);
     return 1;
@@ -92,10 +78,10 @@ int ResampleGroup(ObjectNode *o, int n)
 {
     if (!GroupBindTarget(o))
         return 0;
-    auto *g = Dsc<GroupDsc>(o);
+    auto *g = DscAs<GroupDsc>(o);
     if (!g || !g->index || g->count == 0 || !g->target || TypeOf(g->target) != ObjectType::Line)
         return 1;
-    auto *l = Dsc<LineDsc>(g->target);
+    auto *l = DscAs<LineDsc>(g->target);
     if (!l || !l->points)
         return 1;
     int lo = g->index[0], hi = g->index[0];
@@ -127,7 +113,7 @@ int ResampleGroup(ObjectNode *o, int n)
         VnFree(kModule, __LINE__, l->params, l->count * sizeof(double));
         l->params = params;
     }
-    FreeExtra(l->extra, l->flags, l->count);
+    FreeExtras(l->extra, l->flags, l->count);
     ReplacePoints(&l->points, l->count, fresh);
     l->count = static_cast<uint16_t>(total);
     return 1;
@@ -178,7 +164,7 @@ int DuplicateMeshEnds(MeshDsc *m)
     if (!fresh.p)
         return 0;
     CopyWithEnds(fresh.p, m->points, m->nu, m->nv, front, back);
-    FreeExtra(m->extra, m->flags, MeshPointCount(m));
+    FreeExtras(m->extra, m->flags, MeshPointCount(m));
     ReplacePoints(&m->points, MeshPointCount(m), fresh);
     m->nv = static_cast<uint16_t>(rows);
     return 1;
@@ -220,7 +206,7 @@ int DuplicateLineEnds(LineDsc *l)
         l->params = params;
     }
     CopyWithEnds(fresh.p, l->points, 1, l->count, front, back);
-    FreeExtra(l->extra, l->flags, l->count);
+    FreeExtras(l->extra, l->flags, l->count);
     ReplacePoints(&l->points, l->count, fresh);
     l->count = static_cast<uint16_t>(count);
     return 1;
@@ -258,10 +244,10 @@ int ModReverse(ObjectNode *o, ModRecord *r)
 int ModClosedFlags(ObjectNode *o, ModRecord *r)
 {
     const uint32_t f = r->templ.flags;
-    if (auto *m = TypeOf(o) == ObjectType::Mesh ? Dsc<MeshDsc>(o) : nullptr) {
+    if (auto *m = TypeOf(o) == ObjectType::Mesh ? DscAs<MeshDsc>(o) : nullptr) {
         m->flags = static_cast<uint16_t>((m->flags & ~(MESH_CLOSED_U | MESH_CLOSED_V)) |
                                          ((f & 4) ? MESH_CLOSED_U : 0) | ((f & 8) ? MESH_CLOSED_V : 0));
-    } else if (auto *l = TypeOf(o) == ObjectType::Line ? Dsc<LineDsc>(o) : nullptr) {
+    } else if (auto *l = TypeOf(o) == ObjectType::Line ? DscAs<LineDsc>(o) : nullptr) {
         l->flags = static_cast<uint16_t>((l->flags & ~LINE_CLOSED) | ((f & 4) ? LINE_CLOSED : 0));
     }
     return 1;
@@ -272,11 +258,11 @@ int ModResample(ObjectNode *o, ModRecord *r)
     const int n = CountOf(r->centre.x), k = CountOf(r->centre.y);
     switch (TypeOf(o)) {
     case ObjectType::Mesh: {
-        auto *m = Dsc<MeshDsc>(o);
+        auto *m = DscAs<MeshDsc>(o);
         return m && m->points ? ResampleMesh(m, n, k) : 1;
     }
     case ObjectType::Line: {
-        auto *l = Dsc<LineDsc>(o);
+        auto *l = DscAs<LineDsc>(o);
         return l && l->points ? ResampleLine(l, n) : 1;
     }
     case ObjectType::Group: return n < 0 ? 0 : ResampleGroup(o, n);
@@ -288,7 +274,7 @@ int ModEqualize(ObjectNode *o, ModRecord *)
 {
     switch (TypeOf(o)) {
     case ObjectType::Mesh: {
-        auto *m = Dsc<MeshDsc>(o);
+        auto *m = DscAs<MeshDsc>(o);
         if (!m || !m->points)
             return 1;
         PointBlock fresh(MeshPointCount(m));
@@ -298,7 +284,7 @@ int ModEqualize(ObjectNode *o, ModRecord *)
         return 1;
     }
     case ObjectType::Line: {
-        auto *l = Dsc<LineDsc>(o);
+        auto *l = DscAs<LineDsc>(o);
         if (!l || !l->points)
             return 1;
         PointBlock fresh(l->count);
@@ -310,7 +296,7 @@ int ModEqualize(ObjectNode *o, ModRecord *)
     case ObjectType::Group: {
         if (!GroupBindTarget(o))
             return 0;
-        auto *g = Dsc<GroupDsc>(o);
+        auto *g = DscAs<GroupDsc>(o);
         if (!g || !g->target || g->count <= 2)
             return 0;
         V3 *gathered = GroupGatherPoints(g);
@@ -331,15 +317,15 @@ int ModDegree(ObjectNode *o, ModRecord *r)
     const uint32_t v = r->templ.word;
     switch (TypeOf(o)) {
     case ObjectType::Mesh:
-        if (auto *m = Dsc<MeshDsc>(o))
+        if (auto *m = DscAs<MeshDsc>(o))
             m->degree = static_cast<uint16_t>(v);
         break;
     case ObjectType::Line:
-        if (auto *l = Dsc<LineDsc>(o))
+        if (auto *l = DscAs<LineDsc>(o))
             l->degree = static_cast<uint16_t>(v);
         break;
     case ObjectType::Triset:
-        if (auto *t = Dsc<TrisetDsc>(o); t && v != 3)
+        if (auto *t = DscAs<TrisetDsc>(o); t && v != 3)
             t->normalMode = static_cast<uint16_t>(v);
         if (r->templ.flags & OF_UNORIENTED_NORMALS)
             o->flag |= OF_UNORIENTED_NORMALS;
@@ -353,7 +339,7 @@ int ModDegree(ObjectNode *o, ModRecord *r)
 
 int ModTranspose(ObjectNode *o, ModRecord *)
 {
-    auto *m = TypeOf(o) == ObjectType::Mesh ? Dsc<MeshDsc>(o) : nullptr;
+    auto *m = TypeOf(o) == ObjectType::Mesh ? DscAs<MeshDsc>(o) : nullptr;
     if (!m || !m->points)
         return 1;
     const size_t count = MeshPointCount(m);
@@ -387,11 +373,11 @@ int ModTranspose(ObjectNode *o, ModRecord *)
 int ModDuplicateEnds(ObjectNode *o, ModRecord *)
 {
     if (TypeOf(o) == ObjectType::Mesh) {
-        auto *m = Dsc<MeshDsc>(o);
+        auto *m = DscAs<MeshDsc>(o);
         return m ? DuplicateMeshEnds(m) : 1;
     }
     if (TypeOf(o) == ObjectType::Line) {
-        auto *l = Dsc<LineDsc>(o);
+        auto *l = DscAs<LineDsc>(o);
         return l ? DuplicateLineEnds(l) : 1;
     }
     return 1;
@@ -437,6 +423,14 @@ void ReplacePoints(V3 **points, size_t oldCount, PointBlock &fresh)
         VnFree(kModule, __LINE__, *points, oldCount * sizeof(V3));
     *points = fresh.p;
     fresh.p = nullptr;
+}
+
+void FreeExtras(PointExtra *&extra, uint16_t &flags, size_t count)
+{
+    if (extra)
+        VnFree(kModule, __LINE__, extra, count * sizeof(PointExtra));
+    extra = nullptr;
+    flags = static_cast<uint16_t>(flags & ~DSC_EXTRA);
 }
 
 size_t MeshPointCount(const MeshDsc *mesh) { return static_cast<size_t>(mesh->nu) * mesh->nv; }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 struct MeshDsc;
+struct PointExtra;
 struct ModRecord;
 struct ObjectNode;
 
@@ -24,6 +25,11 @@ struct PointBlock {
     PointBlock &operator=(const PointBlock &) = delete;
 };
 
+// The object's description as a T, or null.
+template <class T>
+T *DscAs(ObjectNode *object);
+// Frees the per-point extras of `count` points and clears flag 0x20.
+void FreeExtras(PointExtra *&extra, uint16_t &flags, size_t count);
 // Frees the old array of `oldCount` points and puts the block's in its place.
 void ReplacePoints(V3 **points, size_t oldCount, PointBlock &fresh);
 size_t MeshPointCount(const MeshDsc *mesh);
@@ -41,5 +47,13 @@ int ProjectSamples(V3 *out, int count, const V3 *p, const V3 *left, const V3 *up
 // 999999); 1, or 0 when a point group's object is missing or of the wrong
 // type.
 int NearestVertex(V3 *out, ObjectNode *target, const V3 *p);
+
+#include "model/object_node.h"
+
+template <class T>
+T *DscAs(ObjectNode *object)
+{
+    return object && object->prim ? static_cast<T *>(object->prim->dsc) : nullptr;
+}
 
 #endif

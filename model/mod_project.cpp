@@ -184,6 +184,43 @@ ObjectNode *SnapSource(ObjectNode *group, int *result)
     return object;
 }
 
+// Calls f (points, index) for every point of a mesh, triset or line and
+// for every selected point of a point group in its object (indices outside
+// the points passed over); 1, or 0 when f refuses a point or the group's
+// object is missing or has no points (message 2080). Other objects: 1.
+template <class F>
+int ForEachSelected(ObjectNode *o, F &&f)
+{
+    ObjectNode *object = o;
+    const GroupDsc *g = nullptr;
+    if (TypeOf(o) == ObjectType::Group) {
+        int result = 1;
+        object = SnapSource(o, &result);
+        if (!object)
+            return result;
+        g = o->prim ? static_cast<const GroupDsc *>(o->prim->dsc) : nullptr;
+        if (!g)
+            return 1;
+    } else if (!HasPoints(o)) {
+        return 1;
+    }
+    size_t count = 0;
+    V3 *points = mod_parts::PointArray(object, &count);
+    if (!points)
+        return 1;
+    auto visit = [&](int64_t i) { return i < 0 || static_cast<size_t>(i) >= count || f(points, i); };
+    if (g) {
+        for (int k = 0; g->index && k < g->count; ++k)
+            if (!visit(g->index[k]))
+                return 0;
+    } else {
+        for (size_t i = 0; i < count; ++i)
+            if (!visit(static_cast<int64_t>(i)))
+                return 0;
+    }
+    return 1;
+}
+
 }  // namespace
 
 V3 *ProjectDirection(V3 *out, const V3 *p, const ModRecord *r, int mode, ObjectNode *o, int index)
@@ -257,41 +294,15 @@ int NearestVertex(V3 *out, ObjectNode *target, const V3 *p)
     *out = *p;
     if (!target)
         return 1;
-    ObjectNode *object = target;
-    const GroupDsc *g = nullptr;
-    if (TypeOf(target) == ObjectType::Group) {
-        int result = 1;
-        object = SnapSource(target, &result);
-        if (!object)
-            return result;
-        g = target->prim ? static_cast<const GroupDsc *>(target->prim->dsc) : nullptr;
-        if (!g)
-            return 1;
-    } else if (!HasPoints(target)) {
-        return 1;
-    }
-    size_t count = 0;
-    const V3 *points = mod_parts::PointArray(object, &count);
-    if (!points)
-        return 1;
     double best = 999999.0;
-    auto consider = [&](int64_t i) {
-        if (i < 0 || static_cast<size_t>(i) >= count)
-            return;
+    return ForEachSelected(target, [&](const V3 *points, int64_t i) {
         const double d = PointDistance(&points[i], p);
         if (d < best) {
             best = d;
             *out = points[i];
         }
-    };
-    if (g) {
-        for (int k = 0; g->index && k < g->count; ++k)
-            consider(g->index[k]);
-    } else {
-        for (size_t i = 0; i < count; ++i)
-            consider(static_cast<int64_t>(i));
-    }
-    return 1;
+        return true;
+    });
 }
 
 int ModProject(ObjectNode *o, ModRecord *r, int mode, int samples)
@@ -333,40 +344,11 @@ int ModSnap(ObjectNode *o, ModRecord *r)
         r->ref = o;
         return 1;
     }
-    ObjectNode *object = o;
-    const GroupDsc *g = nullptr;
-    if (TypeOf(o) == ObjectType::Group) {
-        int result = 1;
-        object = SnapSource(o, &result);
-        if (!object)
-            return result;
-        g = o->prim ? static_cast<const GroupDsc *>(o->prim->dsc) : nullptr;
-        if (!g)
-            return 1;
-    } else if (!HasPoints(o)) {
-        return 1;
-    }
-    size_t count = 0;
-    V3 *points = mod_parts::PointArray(object, &count);
-    if (!points)
-        return 1;
-    auto snap = [&](int64_t i) {
-        if (i < 0 || static_cast<size_t>(i) >= count)
-            return true;
+    return ForEachSelected(o, [&](V3 *points, int64_t i) {
         V3 nearest;
         if (!NearestVertex(&nearest, r->ref, &points[i]))
             return false;
         points[i] = nearest;
         return true;
-    };
-    if (g) {
-        for (int k = 0; g->index && k < g->count; ++k)
-            if (!snap(g->index[k]))
-                return 0;
-    } else {
-        for (size_t i = 0; i < count; ++i)
-            if (!snap(static_cast<int64_t>(i)))
-                return 0;
-    }
-    return 1;
+    });
 }

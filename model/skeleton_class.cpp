@@ -78,6 +78,19 @@ bool PopJoints(VnlContext *c, WorkDescription *w)
     return !c->errorFlag;
 }
 
+// PopJoints with the error unwind stopped here, before it would pass
+// through the class call.
+bool PopWork(VnlContext *c, WorkDescription *work)
+{
+    if (!work->dsc.joints)
+        return false;
+    try {
+        return PopJoints(c, work);
+    } catch (const VnlUnwind &) {
+        return false;
+    }
+}
+
 VnlContext *InterpreterOf(const ArgTag *tags)
 {
     for (const ArgTag *t = tags; t && t->tag != ARG_END; ++t)
@@ -98,15 +111,7 @@ intptr_t CreateFromStack(const ArgTag *tags)
         return 0;
     }
     WorkDescription work;
-    if (!work.dsc.joints)
-        return 0;
-    try {
-        if (!PopJoints(c, &work))
-            return 0;
-    } catch (const VnlUnwind &) {
-        return 0;
-    }
-    if (!g_vorn)
+    if (!PopWork(c, &work) || !g_vorn)
         return 0;
     VnlBindMethod(&work.templ);
     ObjectNode *node = CreatePrimitiveNode(TypeId(ObjectType::Skeleton), &work.templ, &work.dsc);
@@ -125,14 +130,8 @@ intptr_t RefillFromStack(ObjectNode *node, VnlContext *c)
     if (!d || !c)
         return 0;
     WorkDescription work;
-    if (!work.dsc.joints)
+    if (!PopWork(c, &work))
         return 0;
-    try {
-        if (!PopJoints(c, &work))
-            return 0;
-    } catch (const VnlUnwind &) {
-        return 0;
-    }
     if (work.dsc.count != d->count) {
         Joint *joints = SkeletonNewJoints(work.dsc.count);
         if (!joints)

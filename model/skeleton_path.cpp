@@ -48,12 +48,14 @@ const SkeletonDsc *SkeletonAt(const ObjectNode *node, int s)
     return found;
 }
 
-// The skeleton of parameter t and the fraction f within it.
-const SkeletonDsc *Locate(const ObjectNode *node, double t, double *f)
+// The skeleton of parameter t and the fraction f within its share.
+const SkeletonDsc *Share(const ObjectNode *node, double t, double *f)
 {
     const int n = CountSkeletons(node);
     if (n == 0)
         return nullptr;
+    if (std::isnan(t))
+        t = 0.0;
     const double nt = n * t;
     double s = std::floor(nt);
     *f = nt - s;
@@ -64,6 +66,26 @@ const SkeletonDsc *Locate(const ObjectNode *node, double t, double *f)
     if (s < 0)
         s = 0;
     return SkeletonAt(node, static_cast<int>(s));
+}
+
+// The skeleton of parameter t and the position g (0 to count - 1) along
+// its joints.
+const SkeletonDsc *Locate(const ObjectNode *node, double t, double *g)
+{
+    double f;
+    const SkeletonDsc *d = Share(node, t, &f);
+    if (d)
+        *g = (d->count - 1) * f;
+    return d;
+}
+
+// The bone of position g, g scaled by k first.
+int BoneOf(double g, double k)
+{
+    const double i = std::floor(g * k);
+    if (!(i >= 0.0))
+        return 0;
+    return i > 65535.0 ? 65535 : static_cast<int>(i);
 }
 
 V3 UnitBone(const SkeletonDsc *d, int i)
@@ -78,14 +100,11 @@ V3 UnitBone(const SkeletonDsc *d, int i)
 
 intptr_t SkeletonPathPoint(ObjectNode *node, PathQuery *q)
 {
-    double f;
-    const SkeletonDsc *d = Locate(node, q->t, &f);
+    double g;
+    const SkeletonDsc *d = Locate(node, q->t, &g);
     if (!d)
         return 0;
-    const double g = (d->count - 1) * f;
-    int i = static_cast<int>(std::floor(g));
-    if (i < 0)
-        i = 0;
+    const int i = BoneOf(g, 1.0);
     const double e = g - i;
     const V3 &a = d->joints[i < d->count ? i : 0].pos;
     const V3 &b = d->joints[i + 1 < d->count ? i + 1 : 0].pos;
@@ -95,14 +114,11 @@ intptr_t SkeletonPathPoint(ObjectNode *node, PathQuery *q)
 
 intptr_t SkeletonPathTangent(ObjectNode *node, PathQuery *q)
 {
-    double f;
-    const SkeletonDsc *d = Locate(node, q->t, &f);
+    double g;
+    const SkeletonDsc *d = Locate(node, q->t, &g);
     if (!d)
         return 0;
-    const double g = (d->count - 1) * f;
-    int i = static_cast<int>(std::floor(g * 0.9999));
-    if (i < 0)
-        i = 0;
+    int i = BoneOf(g, 0.9999);
     if (i > d->count - 2)
         i = d->count - 2;
     const double m = (d->flags & 2) ? q->tension : d->joints[i].tension;

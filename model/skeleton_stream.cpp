@@ -33,33 +33,24 @@ bool ReadJoint(FILE *f, Joint *j, bool older)
     if (!VnReadI8(j->name, sizeof j->name, f) || !VnReadV3(&j->pos, 1, f) || !VnReadV3(&j->axis, 1, f))
         return false;
     j->name[sizeof j->name - 1] = 0;
+    // The older form has no tension; the maxima of the first two angles it
+    // holds are dropped for the full turn.
+    double dropped;
+    double *const newer[] = {&j->length, &j->tension, &j->aMin, &j->aMax, &j->bMin,
+                             &j->bMax,   &j->cMin,    &j->cMax, &j->stiffness};
+    double *const older8[] = {&j->length, &j->aMin, &dropped, &j->bMin, &dropped, &j->cMin, &j->cMax, &j->stiffness};
+    double *const *fields = older ? older8 : newer;
+    const size_t n = older ? 8 : 9;
+    double d[9];
+    if (!VnReadF64(d, n, f))
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        *fields[i] = d[i];
     if (older) {
-        double d[8];
-        if (!VnReadF64(d, 8, f))
-            return false;
-        j->length = d[0];
-        j->aMin = d[1];
-        j->bMin = d[3];
-        j->cMin = d[5];
-        j->cMax = d[6];
-        j->stiffness = d[7];
         j->aMax = kFullTurn;
         j->bMax = kFullTurn;
         j->tension = 0.0;
-        return true;
     }
-    double d[9];
-    if (!VnReadF64(d, 9, f))
-        return false;
-    j->length = d[0];
-    j->tension = d[1];
-    j->aMin = d[2];
-    j->aMax = d[3];
-    j->bMin = d[4];
-    j->bMax = d[5];
-    j->cMin = d[6];
-    j->cMax = d[7];
-    j->stiffness = d[8];
     return true;
 }
 

@@ -29,20 +29,13 @@ Joint MakeJoint(V3 pos, double length, double stiffness = 0)
     return j;
 }
 
-void ExpectNear(const V3 &got, const V3 &want, double tolerance, const std::string &what)
-{
-    EXPECT_NEAR(got.x, want.x, tolerance) << what;
-    EXPECT_NEAR(got.y, want.y, tolerance) << what;
-    EXPECT_NEAR(got.z, want.z, tolerance) << what;
-}
-
 TEST(JointSegments, AGoalWithinReachIsReachedAndTheFirstJointStays)
 {
     Joint j[3] = {MakeJoint({0, 0, 0}, 1), MakeJoint({1, 0, 0}, 1), MakeJoint({2, 0, 0}, 0)};
     const V3 goal = {1.5 * std::cos(0.5), 1.5 * std::sin(0.5), 0};
     EXPECT_EQ(SolveIkSegment(j, &goal, 2, nullptr), 1);
     EXPECT_LT(PointDistance(&j[2].pos, &goal), 0.0001);
-    ExpectNear(j[0].pos, {0, 0, 0}, 0, "joint 0");
+    ExpectPointNear(j[0].pos, {0, 0, 0}, 0, "joint 0");
     EXPECT_NEAR(PointDistance(&j[0].pos, &j[1].pos), 1.0, 1e-9);
     EXPECT_NEAR(PointDistance(&j[1].pos, &j[2].pos), 1.0, 1e-9);
 }
@@ -52,8 +45,8 @@ TEST(JointSegments, AGoalOutOfReachLeavesTheChainStretchedTowardsIt)
     Joint j[3] = {MakeJoint({0, 0, 0}, 1), MakeJoint({1, 0, 0}, 1), MakeJoint({2, 0, 0}, 0)};
     const V3 goal = {0, 3, 0};
     EXPECT_EQ(SolveIkSegment(j, &goal, 2, nullptr), 0);
-    ExpectNear(j[1].pos, {0, 1, 0}, 1e-3, "joint 1");
-    ExpectNear(j[2].pos, {0, 2, 0}, 1e-3, "joint 2");
+    ExpectPointNear(j[1].pos, {0, 1, 0}, 1e-3, "joint 1");
+    ExpectPointNear(j[2].pos, {0, 2, 0}, 1e-3, "joint 2");
 }
 
 TEST(JointSegments, AStiffJointMovesLessInTheFirstPass)
@@ -130,7 +123,7 @@ TEST_F(JointChains, MessageSixteenMovesAJointByInverseKinematics)
     EXPECT_EQ(Move(2, goal), 1);
     const V3 reached = Joint(2);
     EXPECT_LT(PointDistance(&reached, &goal), 0.0001);
-    ExpectNear(Joint(0), {0, 0, 0}, 0, "joint 0 stays");
+    ExpectPointNear(Joint(0), {0, 0, 0}, 0, "joint 0 stays");
 }
 
 TEST_F(JointChains, ALineHangingOnAJointFollowsItAndBendsBackTowardsItsEnd)
@@ -145,7 +138,7 @@ TEST_F(JointChains, ALineHangingOnAJointFollowsItAndBendsBackTowardsItsEnd)
     VecSub(&moved, &before, &reached);
     V3 first = {2, 0, 0};
     VecAddTo(&first, &moved);
-    ExpectNear(ArmPoint(0), first, 1e-9, "the first point follows joint 2");
+    ExpectPointNear(ArmPoint(0), first, 1e-9, "the first point follows joint 2");
     const V3 oldEnd = {2, 2, 0};
     const V3 end = ArmPoint(2);
     EXPECT_LT(PointDistance(&end, &oldEnd), VecLength(&moved)) << "the tail bends back";
@@ -153,7 +146,7 @@ TEST_F(JointChains, ALineHangingOnAJointFollowsItAndBendsBackTowardsItsEnd)
     V3 offset{9, 9, 9};
     ASSERT_EQ(TagGet(arm->tags, kTagAttachIndex, &attach, kTagAttachOffset, &offset, 0), 1);
     EXPECT_EQ(attach, 2);
-    ExpectNear(offset, {0, 0, 0}, 0, "offset");
+    ExpectPointNear(offset, {0, 0, 0}, 0, "offset");
 }
 
 TEST_F(JointChains, AttachmentsAlreadyThereAreKeptAndOnesOutsideTheParentRecomputed)
@@ -172,7 +165,7 @@ TEST_F(JointChains, AttachmentsAlreadyThereAreKeptAndOnesOutsideTheParentRecompu
         V3 stored{};
         ASSERT_EQ(TagGet(arm->tags, kTagAttachIndex, &attach, kTagAttachOffset, &stored, 0), 1);
         EXPECT_EQ(attach, c.after);
-        ExpectNear(stored, c.after == c.attach ? offset : V3{0, 0, 0}, 1e-12, "offset");
+        ExpectPointNear(stored, c.after == c.attach ? offset : V3{0, 0, 0}, 1e-12, "offset");
         ASSERT_EQ(Run("\"/root/sk\" O_FIND O_DELETE"), 1) << out;
     }
 }
@@ -184,10 +177,10 @@ TEST_F(JointChains, JointZeroMovesAModeOneChainAndNothingInModeZero)
         ASSERT_NE(Skeleton(mode, false), nullptr) << out;
         EXPECT_EQ(Move(0, {0, 1, 0}), 1);
         if (mode == 0) {
-            ExpectNear(Joint(0), {0, 0, 0}, 0, "joint 0");
-            ExpectNear(Joint(2), {2, 0, 0}, 0, "joint 2");
+            ExpectPointNear(Joint(0), {0, 0, 0}, 0, "joint 0");
+            ExpectPointNear(Joint(2), {2, 0, 0}, 0, "joint 2");
         } else {
-            ExpectNear(Joint(0), {0, 1, 0}, 1e-12, "joint 0 at the goal");
+            ExpectPointNear(Joint(0), {0, 1, 0}, 1e-12, "joint 0 at the goal");
             const V3 oldEnd = {2, 0, 0}, end = Joint(2);
             EXPECT_LT(PointDistance(&end, &oldEnd), 1.0) << "bent back towards the old end";
         }
@@ -205,7 +198,7 @@ TEST_F(JointChains, LinesAndGroupsFormChainsOnlyWhenTheirPointsAllowIt)
     JointChain *chain = nullptr;
     ASSERT_EQ(SkeletonBuildChain(ObjFind("/root/two"), &chain), 1);
     ASSERT_NE(chain, nullptr);
-    ExpectNear(chain->joints[0].axis, {0, 0, 0}, 0, "two points give no axis");
+    ExpectPointNear(chain->joints[0].axis, {0, 0, 0}, 0, "two points give no axis");
     EXPECT_EQ(chain->joints[0].length, 1.0);
     EXPECT_EQ(chain->joints[0].aMax, kFullTurn);
     EXPECT_EQ(chain->joints[1].aMax, 0.0) << "the last joint's ranges stay 0";
@@ -215,7 +208,7 @@ TEST_F(JointChains, LinesAndGroupsFormChainsOnlyWhenTheirPointsAllowIt)
     ASSERT_EQ(SkeletonAddChain(ObjFind("/root/three"), &root), 1);
     JointChain *three = SkeletonFindByObject(&root, ObjFind("/root/three"));
     ASSERT_NE(three, nullptr);
-    ExpectNear(three->joints[0].axis, {0, 0, 1}, 1e-12, "the normal of the first three points");
+    ExpectPointNear(three->joints[0].axis, {0, 0, 1}, 1e-12, "the normal of the first three points");
     int32_t index = -1;
     V3 offset{};
     const V3 probe = {1, 0.9, 0};
@@ -235,7 +228,7 @@ TEST_F(JointChains, LinesAndGroupsFormChainsOnlyWhenTheirPointsAllowIt)
         ASSERT_EQ(SkeletonBuildChain(group, &g), 1);
         EXPECT_EQ(g != nullptr, c.chain);
         if (g) {
-            ExpectNear(g->joints[1].pos, {1, 1, 0}, 0, "the group's second point");
+            ExpectPointNear(g->joints[1].pos, {1, 1, 0}, 0, "the group's second point");
             JointChain holder;
             JointChainInitRoot(&holder);
             VnAddTail(&holder.subChains, &g->node);
@@ -264,17 +257,17 @@ TEST(JointFrames, ABoneFrameAndItsMarkers)
     const V3 a = {1, 1, 0}, b = {3, 1, 0}, up = {0, 0, 1};
     CoordFrame f;
     JointFrameBuild(&f, &a, &b, &up);
-    ExpectNear(f.origin, a, 0, "origin");
-    ExpectNear(f.axes.x, {1, 0, 0}, 1e-12, "x along the bone");
-    ExpectNear(f.axes.y, {0, 1, 0}, 1e-12, "y = up x x");
-    ExpectNear(f.axes.z, {0, 0, 1}, 1e-12, "z = x x y");
+    ExpectPointNear(f.origin, a, 0, "origin");
+    ExpectPointNear(f.axes.x, {1, 0, 0}, 1e-12, "x along the bone");
+    ExpectPointNear(f.axes.y, {0, 1, 0}, 1e-12, "y = up x x");
+    ExpectPointNear(f.axes.z, {0, 0, 1}, 1e-12, "z = x x y");
     JointFrameBuild(&f, nullptr, &b, &up);
-    ExpectNear(f.axes.x, {1, 0, 0}, 0, "no origin: identity");
-    ExpectNear(f.origin, {0, 0, 0}, 0, "no origin: at zero");
+    ExpectPointNear(f.axes.x, {1, 0, 0}, 0, "no origin: identity");
+    ExpectPointNear(f.origin, {0, 0, 0}, 0, "no origin: at zero");
     V3 m1, m2;
     BoneMarkerPoints(&m1, &m2, &a, &b, &up);
-    ExpectNear(m1, {1.2, 0.9, 0}, 1e-12, "a tenth along, a twentieth to one side");
-    ExpectNear(m2, {1.2, 1.1, 0}, 1e-12, "and to the other");
+    ExpectPointNear(m1, {1.2, 0.9, 0}, 1e-12, "a tenth along, a twentieth to one side");
+    ExpectPointNear(m2, {1.2, 1.1, 0}, 1e-12, "and to the other");
 }
 
 }  // namespace

@@ -28,13 +28,6 @@ const std::string kScene = std::string("0 \"root\" 0 \"C\" C_LEVEL DROP ") +
     "-10.0 -10.0 -1.0 10.0 -10.0 -1.0 10.0 10.0 -1.0 -10.0 10.0 -1.0 4 0 1 2 0 2 3 2 0" + HeadText("plane") +
     "C_TRISET DROP ";
 
-void ExpectNear(const V3 &got, const V3 &want, double tolerance, const std::string &what)
-{
-    EXPECT_NEAR(got.x, want.x, tolerance) << what;
-    EXPECT_NEAR(got.y, want.y, tolerance) << what;
-    EXPECT_NEAR(got.z, want.z, tolerance) << what;
-}
-
 class PointSets : public SceneScript {
 protected:
     void SetUp() override
@@ -75,22 +68,22 @@ TEST_F(PointSets, TransposingTwiceGivesTheMeshAndItsClosedFlagsBack)
     EXPECT_EQ(M()->nu, 2);
     EXPECT_EQ(M()->nv, 3);
     EXPECT_EQ(M()->flags, MESH_CLOSED_V);
-    ExpectNear(M()->points[1], {0, 1, 0}, 0, "(u 0, v 1) after (0, 0)");
-    ExpectNear(M()->points[2], {1, 0, 0}, 0, "the next column");
-    ExpectNear(L()->points[1], {1, 2, 0}, 0, "a line is passed over");
+    ExpectPointNear(M()->points[1], {0, 1, 0}, 0, "(u 0, v 1) after (0, 0)");
+    ExpectPointNear(M()->points[2], {1, 0, 0}, 0, "the next column");
+    ExpectPointNear(L()->points[1], {1, 2, 0}, 0, "a line is passed over");
     ASSERT_EQ(Apply(MOD_TRANSPOSE, {mesh}), 1);
     EXPECT_EQ(M()->nu, 3);
     EXPECT_EQ(M()->flags, MESH_CLOSED_U);
     for (int i = 0; i < 6; ++i)
-        ExpectNear(M()->points[i], before[i], 0, std::to_string(i));
+        ExpectPointNear(M()->points[i], before[i], 0, std::to_string(i));
 }
 
 TEST_F(PointSets, ReversalClosedFlagsAndDegreeFollowTheTemplate)
 {
     ASSERT_EQ(Apply(MOD_REVERSE, {mesh, line}, [](ModRecord &r) { r.templ.flags = 4; }), 1);
-    ExpectNear(M()->points[0], {2, 0, 0}, 0, "rows run backwards along u");
-    ExpectNear(M()->points[3], {2, 1, 0}, 0, "second row");
-    ExpectNear(L()->points[0], {3, 2, 0}, 0, "the line backwards");
+    ExpectPointNear(M()->points[0], {2, 0, 0}, 0, "rows run backwards along u");
+    ExpectPointNear(M()->points[3], {2, 1, 0}, 0, "second row");
+    ExpectPointNear(L()->points[0], {3, 2, 0}, 0, "the line backwards");
     ASSERT_EQ(Apply(MOD_CLOSED_FLAGS, {mesh, line}, [](ModRecord &r) { r.templ.flags = 4 | 8; }), 1);
     EXPECT_EQ(M()->flags & 3, 3);
     EXPECT_EQ(L()->flags & LINE_CLOSED, LINE_CLOSED);
@@ -109,11 +102,11 @@ TEST_F(PointSets, DuplicatedEndsAreAddedOnceOnMeshesAndLines)
         EXPECT_EQ(M()->nv, 6) << call;
         EXPECT_EQ(L()->count, 8) << call;
     }
-    ExpectNear(M()->points[3], {0, 0, 0}, 0, "row 1 repeats row 0");
-    ExpectNear(M()->points[6], {0, 0, 0}, 0, "row 2 is the old row 0");
-    ExpectNear(M()->points[17], {2, 1, 0}, 0, "the last row repeated");
-    ExpectNear(L()->points[1], {0, 2, 0}, 0, "line start");
-    ExpectNear(L()->points[7], {3, 2, 0}, 0, "line end");
+    ExpectPointNear(M()->points[3], {0, 0, 0}, 0, "row 1 repeats row 0");
+    ExpectPointNear(M()->points[6], {0, 0, 0}, 0, "row 2 is the old row 0");
+    ExpectPointNear(M()->points[17], {2, 1, 0}, 0, "the last row repeated");
+    ExpectPointNear(L()->points[1], {0, 2, 0}, 0, "line start");
+    ExpectPointNear(L()->points[7], {3, 2, 0}, 0, "line end");
 }
 
 TEST_F(PointSets, ResamplingCountsDependOnTheDegree)
@@ -137,13 +130,13 @@ TEST_F(PointSets, ResamplingCountsDependOnTheDegree)
         L()->degree = c.degree;
         EXPECT_EQ(Apply(MOD_RESAMPLE, {line}, [&](ModRecord &r) { r.centre.x = c.count; }), c.result);
         EXPECT_EQ(L()->count, c.after);
-        ExpectNear(L()->points[0], {0, 2, 0}, 1e-12, "the start stays");
-        ExpectNear(L()->points[L()->count - 1], {3, 2, 0}, 1e-12, "the end stays");
+        ExpectPointNear(L()->points[0], {0, 2, 0}, 1e-12, "the start stays");
+        ExpectPointNear(L()->points[L()->count - 1], {3, 2, 0}, 1e-12, "the end stays");
     }
     EXPECT_EQ(Apply(MOD_RESAMPLE, {mesh}, [](ModRecord &r) { r.centre = {4, 3, 0}; }), 1);
     EXPECT_EQ(M()->nu, 4);
     EXPECT_EQ(M()->nv, 3);
-    ExpectNear(M()->points[11], {2, 1, 0}, 1e-9, "the far corner stays");
+    ExpectPointNear(M()->points[11], {2, 1, 0}, 1e-9, "the far corner stays");
 }
 
 TEST_F(PointSets, RefineEqualizeJoinAndSplitReworkThePoints)
@@ -160,12 +153,12 @@ TEST_F(PointSets, RefineEqualizeJoinAndSplitReworkThePoints)
     ASSERT_EQ(Apply(MOD_REFINE, {line}), 1);
     EXPECT_GT(L()->count, 4);
     ends(&s2, &e2);
-    ExpectNear(s2, start, 1e-9, "refined start");
-    ExpectNear(e2, end, 1e-9, "refined end");
+    ExpectPointNear(s2, start, 1e-9, "refined start");
+    ExpectPointNear(e2, end, 1e-9, "refined end");
     ASSERT_EQ(Apply(MOD_EQUALIZE, {line, mesh}), 1);
     ends(&s2, &e2);
-    ExpectNear(s2, start, 1e-6, "equalized start");
-    ExpectNear(e2, end, 1e-6, "equalized end");
+    ExpectPointNear(s2, start, 1e-6, "equalized start");
+    ExpectPointNear(e2, end, 1e-6, "equalized end");
 
     const uint16_t refined = L()->count;
     ASSERT_EQ(Apply(MOD_JOIN, {line, line, mesh}), 1);
@@ -185,7 +178,7 @@ TEST_F(PointSets, RefineEqualizeJoinAndSplitReworkThePoints)
     ASSERT_EQ(rows.size(), 2u);
     auto *row1 = static_cast<LineDsc *>(rows[1]->prim->dsc);
     EXPECT_EQ(row1->count, 3);
-    ExpectNear(row1->points[2], {2, 1, 0}, 0, "second row's last point");
+    ExpectPointNear(row1->points[2], {2, 1, 0}, 0, "second row's last point");
     EXPECT_EQ(M()->nv, 2) << "the mesh stays";
 }
 
@@ -219,8 +212,8 @@ TEST_F(PointSets, SnappingTakesTheNearestVertexAndTheLowerIndexOnATie)
     static_cast<LineDsc *>(probe->prim->dsc)->points[1] = {1.5, 2, 0};
     ASSERT_EQ(Apply(MOD_SNAP, {line, probe}), 1);
     auto *p = static_cast<LineDsc *>(probe->prim->dsc);
-    ExpectNear(p->points[0], {1, 2, 0}, 0, "nearest");
-    ExpectNear(p->points[1], {1, 2, 0}, 0, "tie: the lower index");
+    ExpectPointNear(p->points[0], {1, 2, 0}, 0, "nearest");
+    ExpectPointNear(p->points[1], {1, 2, 0}, 0, "tie: the lower index");
     ASSERT_EQ(Run("1.0 1.0 1.0" + HeadText("o") + "C_OFFSET DROP"), 1) << out;
     EXPECT_EQ(Apply(MOD_SNAP, {ObjFind("/root/o"), line}), 0) << "an offset cannot be the snap target";
 }
@@ -284,7 +277,7 @@ TEST_F(PointSets, SampleCountsGiveOneFiveNineTwentyFiveAndEightyOneRays)
     for (const auto &w : want)
         EXPECT_EQ(ProjectSamples(out, w[0], &p, &left, &up, &right, &down), w[1]) << w[0];
     ProjectSamples(out, 1, &p, &left, &up, &right, &down);
-    ExpectNear(out[1], {-0.25, 0.25, 0}, 1e-12, "between left and up");
+    ExpectPointNear(out[1], {-0.25, 0.25, 0}, 1e-12, "between left and up");
 }
 
 TEST_F(PointSets, ReplacingATagChangesOnlyTheFirstEqualItem)

@@ -68,13 +68,6 @@ const char *kLevel = "0 \"root\" 0 \"C\" C_LEVEL DROP ";
 
 SkeletonDsc *Dsc(ObjectNode *node) { return static_cast<SkeletonDsc *>(node->prim->dsc); }
 
-void ExpectNear(const V3 &got, const V3 &want, double tolerance, const std::string &what)
-{
-    EXPECT_NEAR(got.x, want.x, tolerance) << what;
-    EXPECT_NEAR(got.y, want.y, tolerance) << what;
-    EXPECT_NEAR(got.z, want.z, tolerance) << what;
-}
-
 class Skeletons : public SceneScript {
 protected:
     ObjectNode *Make(const std::vector<JointSpec> &joints, int mode = 0, int flags = 0)
@@ -96,7 +89,7 @@ TEST_F(Skeletons, CSkeletonLinksTheSkeletonBelowTheCurrentLevelWithItsJoints)
     EXPECT_EQ(d->mode, 1);
     EXPECT_EQ(d->flags, 2);
     EXPECT_STREQ(d->joints[2].name, "j2");
-    ExpectNear(d->joints[1].pos, {3, 2, 3}, 0, "joint 1");
+    ExpectPointNear(d->joints[1].pos, {3, 2, 3}, 0, "joint 1");
     EXPECT_DOUBLE_EQ(d->joints[0].length, 2.0);
     EXPECT_DOUBLE_EQ(d->joints[0].aMax, kFullTurn);
     EXPECT_DOUBLE_EQ(d->joints[0].tension, 0.0);
@@ -136,9 +129,9 @@ TEST_F(Skeletons, PropertiesComeFromTheJointsAndTheObjectsBelow)
     ObjProps p{};
     p.flags = kPropCentre | kPropAxes | kPropSize;
     ObjGetProps(&p, sk);
-    ExpectNear(p.centre, {1, 2, 3}, 1e-9, "centre");
-    ExpectNear(p.axes.x, {1, 0, 0}, 1e-9, "x");
-    ExpectNear(p.axes.y, {0, std::sqrt(0.5), std::sqrt(0.5)}, 1e-9, "y");
+    ExpectPointNear(p.centre, {1, 2, 3}, 1e-9, "centre");
+    ExpectPointNear(p.axes.x, {1, 0, 0}, 1e-9, "x");
+    ExpectPointNear(p.axes.y, {0, std::sqrt(0.5), std::sqrt(0.5)}, 1e-9, "y");
     EXPECT_NEAR(p.size, std::sqrt(13.0), 1e-9);
     double length = 0;
     ObjGetLength(&length, sk);
@@ -158,7 +151,7 @@ TEST_F(Skeletons, ControlValuesCountFiveAJointAndAddressTheirFields)
     r.value = {9, 9, 9};
     VnSendMsg(sk, MSG_GET_CONTROL, reinterpret_cast<intptr_t>(&r));
     EXPECT_TRUE(r.flags & CV_COUNT_CHANGED);
-    ExpectNear(r.value, {9, 9, 9}, 0, "a stale count leaves the value");
+    ExpectPointNear(r.value, {9, 9, 9}, 0, "a stale count leaves the value");
     EXPECT_EQ(VnSendMsg(sk, MSG_SET_CONTROL, reinterpret_cast<intptr_t>(&r)), 0);
 
     struct Case {
@@ -186,14 +179,14 @@ TEST_F(Skeletons, ControlValuesCountFiveAJointAndAddressTheirFields)
         get.count = 20;
         get.index = c.k;
         VnSendMsg(sk, MSG_GET_CONTROL, reinterpret_cast<intptr_t>(&get));
-        ExpectNear(get.value, c.value, 0, "read back " + std::to_string(c.k));
+        ExpectPointNear(get.value, c.value, 0, "read back " + std::to_string(c.k));
     }
     ControlValueRequest past{};
     past.count = 20;
     past.index = 20;
     past.value = {7, 7, 7};
     VnSendMsg(sk, MSG_GET_CONTROL, reinterpret_cast<intptr_t>(&past));
-    ExpectNear(past.value, {7, 7, 7}, 0, "past the last index");
+    ExpectPointNear(past.value, {7, 7, 7}, 0, "past the last index");
 }
 
 TEST_F(Skeletons, ThePathRunsAlongTheJoints)
@@ -208,13 +201,13 @@ TEST_F(Skeletons, ThePathRunsAlongTheJoints)
         PathQuery q{};
         q.t = c.t;
         EXPECT_EQ(VnSendMsg(sk, MSG_POINT_AT, reinterpret_cast<intptr_t>(&q)), 1);
-        ExpectNear(q.result[0], c.point, 1e-12, "t = " + std::to_string(c.t));
+        ExpectPointNear(q.result[0], c.point, 1e-12, "t = " + std::to_string(c.t));
     }
     PathQuery near{};
     near.query = {2.5, 1.5, 3};
     near.aux1 = near.aux2 = 5;
     VnSendMsg(sk, MSG_NEAREST, reinterpret_cast<intptr_t>(&near));
-    ExpectNear(near.result[0], {2, 1.5, 0}, 1e-12, "nearest");
+    ExpectPointNear(near.result[0], {2, 1.5, 0}, 1e-12, "nearest");
     EXPECT_NEAR(near.t, 3.5 / 4, 1e-12);
     EXPECT_EQ(near.aux1, 0);
     EXPECT_EQ(near.aux2, 0);
@@ -223,9 +216,9 @@ TEST_F(Skeletons, ThePathRunsAlongTheJoints)
     tangent.t = 0.1;
     Dsc(sk)->joints[0].tension = 1;
     VnSendMsg(sk, MSG_TANGENT, reinterpret_cast<intptr_t>(&tangent));
-    ExpectNear(tangent.result[0], {1, 0, 0}, 1e-12, "tangent on a straight start");
-    ExpectNear(tangent.result[1], {0, 0, 1}, 0, "the joint's axis");
-    ExpectNear(tangent.result[2], {0, -1, 0}, 1e-12, "tangent x axis");
+    ExpectPointNear(tangent.result[0], {1, 0, 0}, 1e-12, "tangent on a straight start");
+    ExpectPointNear(tangent.result[1], {0, 0, 1}, 0, "the joint's axis");
+    ExpectPointNear(tangent.result[2], {0, -1, 0}, 1e-12, "tangent x axis");
 }
 
 TEST_F(Skeletons, SizingRecomputesTheBoneLengthsButMovingKeepsThem)
@@ -235,14 +228,14 @@ TEST_F(Skeletons, SizingRecomputesTheBoneLengthsButMovingKeepsThem)
     Dsc(sk)->joints[2].length = 0.5;
     ASSERT_EQ(Run("0 \"/root/sk\" O_FIND 3.0 0.0 0.0 0 M_MOVE"), 1) << out;
     EXPECT_DOUBLE_EQ(Dsc(sk)->joints[0].length, 1.0);
-    ExpectNear(Dsc(sk)->joints[0].pos, {3, 0, 0}, 1e-12, "moved");
+    ExpectPointNear(Dsc(sk)->joints[0].pos, {3, 0, 0}, 1e-12, "moved");
     ASSERT_EQ(Run("0 \"/root/sk\" O_FIND 3.0 0.0 0.0 2.0 0 M_SIZE3D"), 1) << out;
     const Joint *j = Dsc(sk)->joints;
     EXPECT_NEAR(j[0].length, 2.0, 1e-12);
     EXPECT_NEAR(j[1].length, 4.0, 1e-12);
     EXPECT_DOUBLE_EQ(j[2].length, 0.5) << "the last joint keeps its own";
-    ExpectNear(j[2].pos, {5, 4, 0}, 1e-12, "sized about (3, 0, 0)");
-    ExpectNear(j[0].axis, {0, 0, 2}, 1e-12, "axes scale as directions");
+    ExpectPointNear(j[2].pos, {5, 4, 0}, 1e-12, "sized about (3, 0, 0)");
+    ExpectPointNear(j[0].axis, {0, 0, 2}, 1e-12, "axes scale as directions");
 }
 
 TEST_F(Skeletons, MirroringATopSkeletonGivesItsFirstJointFullRanges)
@@ -253,7 +246,7 @@ TEST_F(Skeletons, MirroringATopSkeletonGivesItsFirstJointFullRanges)
     j[0].aMin = 0.5, j[0].aMax = 1.0, j[0].bMin = 0.25, j[0].bMax = 0.75;
     j[1].aMin = 0.5, j[1].aMax = 1.0, j[1].bMin = 0.0, j[1].bMax = kFullTurn;
     ASSERT_EQ(Run("0 \"/root/sk\" O_FIND 0.0 0.0 0.0 1.0 0.0 0.0 0 M_MIRROR"), 1) << out;
-    ExpectNear(j[1].pos, {-1, 0, 0}, 1e-12, "mirrored");
+    ExpectPointNear(j[1].pos, {-1, 0, 0}, 1e-12, "mirrored");
     EXPECT_EQ(j[0].aMin, 0.0);
     EXPECT_EQ(j[0].aMax, kFullTurn);
     EXPECT_EQ(j[0].bMin, 0.0);
@@ -276,7 +269,7 @@ TEST_F(Skeletons, RefillingFromTheStackKeepsWithinTheJointArray)
     ASSERT_EQ(Run(text), 1) << out;
     VnSendMsg(sk, MSG_FROM_STACK, reinterpret_cast<intptr_t>(ctx));
     EXPECT_EQ(Dsc(sk)->count, 3);
-    ExpectNear(Dsc(sk)->joints[0].pos, {0, 0, 0}, 0, "unchanged");
+    ExpectPointNear(Dsc(sk)->joints[0].pos, {0, 0, 0}, 0, "unchanged");
     ctx->dataDepth = 0;
     // Five joints into a node of three: the array grows with them.
     std::vector<JointSpec> five;
@@ -288,7 +281,7 @@ TEST_F(Skeletons, RefillingFromTheStackKeepsWithinTheJointArray)
     EXPECT_EQ(VnSendMsg(sk, MSG_FROM_STACK, reinterpret_cast<intptr_t>(ctx)), 0);
     ASSERT_EQ(Dsc(sk)->count, 5);
     EXPECT_EQ(Dsc(sk)->mode, 1);
-    ExpectNear(Dsc(sk)->joints[4].pos, {4, 1, 0}, 0, "the last joint");
+    ExpectPointNear(Dsc(sk)->joints[4].pos, {4, 1, 0}, 0, "the last joint");
 }
 
 TEST_F(Skeletons, CopiesAndJointCopiesKeepToTheirOwnArrays)
@@ -298,8 +291,8 @@ TEST_F(Skeletons, CopiesAndJointCopiesKeepToTheirOwnArrays)
     ObjectNode *two = Obj(SkeletonText("two", {{{7, 0, 0}}, {{8, 0, 0}}}));
     ASSERT_NE(two, nullptr) << out;
     VnSendMsg(sk, MSG_COPY_JOINTS, reinterpret_cast<intptr_t>(Dsc(two)));
-    ExpectNear(Dsc(sk)->joints[1].pos, {8, 0, 0}, 0, "copied");
-    ExpectNear(Dsc(sk)->joints[2].pos, {2, 0, 0}, 0, "beyond the smaller count");
+    ExpectPointNear(Dsc(sk)->joints[1].pos, {8, 0, 0}, 0, "copied");
+    ExpectPointNear(Dsc(sk)->joints[2].pos, {2, 0, 0}, 0, "beyond the smaller count");
     VnSendMsg(two, MSG_COPY_JOINTS, reinterpret_cast<intptr_t>(Dsc(sk)));
     EXPECT_EQ(Dsc(two)->count, 2);
     ObjectNode *copy = ObjCopy(sk);
