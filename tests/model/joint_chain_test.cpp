@@ -170,6 +170,28 @@ TEST_F(JointChains, AttachmentsAlreadyThereAreKeptAndOnesOutsideTheParentRecompu
     }
 }
 
+TEST_F(JointChains, WantOfMemoryWhileBuildingTheChainsMovesNothing)
+{
+    ASSERT_NE(Skeleton(0, true), nullptr) << out;
+    const V3 goal = {1.5 * std::cos(0.7), 1.5 * std::sin(0.7), 0};
+    bool failed = false;
+    for (long n = 1; n < 20; ++n) {
+        SCOPED_TRACE(n);
+        VnFailAllocation(n);
+        const int result = Move(2, goal);
+        VnFailAllocation(0);
+        if (result == 1)
+            break;
+        failed = true;
+        EXPECT_EQ(result, 0);
+        ExpectPointNear(Joint(2), {2, 0, 0}, 0, "unchanged");
+        ExpectPointNear(ArmPoint(2), {2, 2, 0}, 0, "unchanged");
+    }
+    EXPECT_TRUE(failed);
+    const V3 reached = Joint(2);
+    EXPECT_LT(PointDistance(&reached, &goal), 0.0001);
+}
+
 TEST_F(JointChains, JointZeroMovesAModeOneChainAndNothingInModeZero)
 {
     for (int mode = 0; mode < 2; ++mode) {

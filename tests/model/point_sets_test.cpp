@@ -78,6 +78,43 @@ TEST_F(PointSets, TransposingTwiceGivesTheMeshAndItsClosedFlagsBack)
         ExpectPointNear(M()->points[i], before[i], 0, std::to_string(i));
 }
 
+TEST_F(PointSets, WantOfMemoryLeavesTheObjectAsItWas)
+{
+    struct Case {
+        int method;
+        bool onMesh;   // else on the line (twice for a join)
+        double count;  // x of the centre (resampling)
+    };
+    const Case cases[] = {
+        {MOD_TRANSPOSE, true, 0}, {MOD_DUPLICATE_ENDS, true, 0}, {MOD_DUPLICATE_ENDS, false, 0},
+        {MOD_RESAMPLE, true, 6},  {MOD_RESAMPLE, false, 6},      {MOD_JOIN, false, 0},
+        {MOD_SPLIT_ROWS, true, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.method);
+        bool failed = false;
+        for (long n = 1; n < 100; ++n) {
+            const uint16_t nu = M()->nu, nv = M()->nv, count = L()->count;
+            const V3 corner = M()->points[nu * nv - 1], end = L()->points[count - 1];
+            std::vector<ObjectNode *> objects = {c.onMesh ? mesh : line};
+            if (c.method == MOD_JOIN)
+                objects.push_back(line);
+            VnFailAllocation(n);
+            const int result = Apply(c.method, objects, [&](ModRecord &r) { r.centre = {c.count, 3, 0}; });
+            VnFailAllocation(0);
+            if (result == 1)
+                break;
+            failed = true;
+            EXPECT_EQ(M()->nu, nu);
+            EXPECT_EQ(M()->nv, nv);
+            EXPECT_EQ(L()->count, count);
+            ExpectPointNear(M()->points[nu * nv - 1], corner, 0, "mesh");
+            ExpectPointNear(L()->points[count - 1], end, 0, "line");
+        }
+        EXPECT_TRUE(failed);
+    }
+}
+
 TEST_F(PointSets, ReversalClosedFlagsAndDegreeFollowTheTemplate)
 {
     ASSERT_EQ(Apply(MOD_REVERSE, {mesh, line}, [](ModRecord &r) { r.templ.flags = 4; }), 1);

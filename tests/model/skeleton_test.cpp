@@ -14,6 +14,7 @@
 #include "model/message_id.h"
 #include "model/mod_record.h"
 #include "model/obj_props.h"
+#include "model/object_stream.h"
 #include "model/object_tree.h"
 #include "model/path_query.h"
 #include "model/prim_nodes.h"
@@ -114,6 +115,26 @@ TEST_F(Skeletons, TooFewItemsForTheJointsStopTheTextWithoutAnObject)
     ASSERT_EQ(Run(kLevel), 1);
     EXPECT_EQ(Run("\"j0\" 0.0 0.0 0.0 3 0 0" + HeadText("short") + "C_SKELETON"), 0);
     EXPECT_EQ(ObjFind("/root/short"), nullptr);
+}
+
+TEST_F(Skeletons, WantOfMemoryWhileCreatingLeavesNothingBehind)
+{
+    ASSERT_EQ(Run(kLevel), 1);
+    const std::string text = SkeletonText("mem", {{{0, 0, 0}}, {{1, 0, 0}}, {{2, 0, 0}}}) + "DROP";
+    bool failed = false;
+    for (long n = 1; n < 2000; ++n) {
+        SCOPED_TRACE(n);
+        VnFailAllocation(n);
+        const int result = Run(text);
+        VnFailAllocation(0);
+        if (result == 1)
+            break;
+        failed = true;
+        EXPECT_TRUE(Reported(2058)) << out;
+        EXPECT_EQ(ObjFind("/root/mem"), nullptr);
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_NE(ObjFind("/root/mem"), nullptr);
 }
 
 TEST_F(Skeletons, TheClassWithoutTheInterpreterTagMakesNothing)
@@ -301,6 +322,27 @@ TEST_F(Skeletons, CopiesAndJointCopiesKeepToTheirOwnArrays)
     EXPECT_EQ(std::memcmp(Dsc(copy)->joints, Dsc(sk)->joints, 3 * sizeof(Joint)), 0);
     ObjFree(copy);
     ASSERT_EQ(Run("\"/root/two\" O_FIND O_DELETE"), 1) << out;
+}
+
+TEST_F(Skeletons, AProjectStreamCarriesASkeletonWithItsSubtree)
+{
+    ObjectNode *sk = Make({{{1, 2, 3}, {0, 1, 0}}, {{3, 2, 3}}, {{3, 5, 3}}}, 1, 0);
+    ASSERT_NE(sk, nullptr) << out;
+    ASSERT_EQ(Run("\"/root/sk\" O_FIND O_CURRENT DROP 1.0 1.0 1.0" + HeadText("o") + "C_OFFSET DROP"), 1) << out;
+    g_projectValues.version = 3;
+    FILE *f = std::tmpfile();
+    ASSERT_EQ(ObjWriteTree(f, sk), 1);
+    std::rewind(f);
+    ObjectNode *back = nullptr;
+    ASSERT_EQ(ObjReadTree(&back, f), 1);
+    std::fclose(f);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->type, TypeId(ObjectType::Skeleton));
+    ASSERT_NE(back->child, nullptr);
+    EXPECT_STREQ(back->child->name, "o");
+    EXPECT_EQ(Dsc(back)->mode, 1);
+    EXPECT_EQ(std::memcmp(Dsc(back)->joints, Dsc(sk)->joints, 3 * sizeof(Joint)), 0);
+    ObjFree(back);
 }
 
 FILE *Stream(const std::vector<uint8_t> &bytes)
