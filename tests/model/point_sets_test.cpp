@@ -176,6 +176,37 @@ TEST_F(PointSets, ResamplingCountsDependOnTheDegree)
     ExpectPointNear(M()->points[11], {2, 1, 0}, 1e-9, "the far corner stays");
 }
 
+TEST_F(PointSets, AGroupOnALineResamplesTheSpanItSelects)
+{
+    ASSERT_EQ(Run("0.0 5.0 0.0 1.0 5.0 0.0 2.0 5.0 0.0 3.0 5.0 0.0 4.0 5.0 0.0 5.0 5.0 0.0 6 1 0" + HeadText("six") +
+                  "C_LINE DROP"),
+              1)
+        << out;
+    struct Case {
+        const char *indices;  // deepest first, then the count
+        double n;
+        int result;
+        uint16_t after;
+    };
+    const Case cases[] = {
+        {"3 2 1 3", 6, 1, 6},   // a span of 3 points does nothing
+        {"4 1 2", 4, 1, 6},     // as many points as the span has: nothing
+        {"4 1 2", 6, 1, 8},     // points 1 to 4 become 6
+        {"1 0 2", 70000, 0, 8}, // a count beyond 16 bits
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.indices);
+        ObjectNode *group = Obj(std::string(c.indices) + " 0 0 0 0 \"g\" 0 \"C\" \"six\" \"SOBJ\" C_GROUP");
+        ASSERT_NE(group, nullptr) << out;
+        EXPECT_EQ(Apply(MOD_RESAMPLE, {group}, [&](ModRecord &r) { r.centre.x = c.n; }), c.result);
+        auto *six = static_cast<LineDsc *>(ObjFind("/root/six")->prim->dsc);
+        EXPECT_EQ(six->count, c.after);
+        ExpectPointNear(six->points[0], {0, 5, 0}, 0, "the head stays");
+        ExpectPointNear(six->points[six->count - 1], {5, 5, 0}, 0, "the tail stays");
+        ASSERT_EQ(Run("\"/root/g\" O_FIND O_DELETE"), 1) << out;
+    }
+}
+
 TEST_F(PointSets, RefineEqualizeJoinAndSplitReworkThePoints)
 {
     // Both keep the curve's ends where they were.

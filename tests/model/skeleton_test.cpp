@@ -345,6 +345,24 @@ TEST_F(Skeletons, AProjectStreamCarriesASkeletonWithItsSubtree)
     ObjFree(back);
 }
 
+TEST_F(Skeletons, AChildNearestToItsParentsFirstJointIsMirroredWithoutAReference)
+{
+    ObjectNode *parent = Make({{{0, 0, 0}}, {{1, 0, 0}}, {{2, 0, 0}}});
+    ASSERT_NE(parent, nullptr) << out;
+    ASSERT_EQ(Run("\"/root/sk\" O_FIND O_CURRENT DROP"), 1) << out;
+    ObjectNode *child = Obj(SkeletonText("child", {{{0.1, 0, 0}}, {{0.1, 1, 0}}}));
+    ASSERT_NE(child, nullptr) << out;
+    Joint &first = Dsc(child)->joints[0];
+    first.aMin = 0.5, first.aMax = 1.0, first.bMin = 0.25, first.bMax = 0.75;
+    ASSERT_EQ(Run("0 \"/root/sk\" O_FIND 0.0 0.0 0.0 0.0 1.0 0.0 0 M_MIRROR"), 1) << out;
+    ExpectPointNear(first.pos, {0.1, 0, 0}, 1e-12, "mirrored in y");
+    ExpectPointNear(Dsc(child)->joints[1].pos, {0.1, -1, 0}, 1e-12, "mirrored in y");
+    EXPECT_EQ(first.aMin, 0.0);
+    EXPECT_EQ(first.aMax, kFullTurn);
+    EXPECT_EQ(first.bMin, 0.0);
+    EXPECT_EQ(first.bMax, kFullTurn);
+}
+
 FILE *Stream(const std::vector<uint8_t> &bytes)
 {
     FILE *f = std::tmpfile();
