@@ -337,6 +337,22 @@ TEST_F(PointSets, ProjectionsLandLinesOnThePlaneAndKeepMeshesBehindIt)
     }
 }
 
+TEST_F(PointSets, AProjectedGroupMovesOnlyTheMeshPointsItSelects)
+{
+    ObjectNode *group = Obj("5 0 2 0 0 0 0 \"g\" 0 \"C\" \"m\" \"SOBJ\" C_GROUP");
+    ASSERT_NE(group, nullptr) << out;
+    ASSERT_EQ(Apply(MOD_PROJECT_ALONG, {plane, group}, [](ModRecord &r) {
+                  r.geo.vec1 = {0, 0, -5};
+                  r.geo.vec2 = {0, 0, -1};
+                  r.geo.vec3.x = 0.01;
+              }),
+              1);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(M()->points[i].z, i == 0 || i == 5 ? -1.0 : 0.0, 1e-9) << i;
+    ASSERT_EQ(TagSet(&group->tags, TagId("SOBJ"), "noSuch"), 1);
+    EXPECT_EQ(Apply(MOD_PROJECT_ALONG, {plane, group}), 0) << "a group without its object";
+}
+
 TEST_F(PointSets, SampleCountsGiveOneFiveNineTwentyFiveAndEightyOneRays)
 {
     const V3 p = {0, 0, 0}, left = {-1, 0, 0}, up = {0, 1, 0}, right = {1, 0, 0}, down = {0, -1, 0};
