@@ -1,23 +1,166 @@
-// Class "BMP file" (id 164): the BMP picture writer. Registered at start-up in its
-// place of the class order; until it has operations of its own it passes
-// every message on to its superclass.
+// Class "BMP file" (id 164): the 24-bit BMP picture writer of output formats
+// 4 and 0. BMP files store the bottom row first while rows arrive top row
+// first, so the open lays out the whole file with black rows and every
+// arriving row is written at its own place. An incomplete file is kept
+// unless the settings' ask callback says to delete it.
 #include "pictures/output_classes.h"
 
+#include "core/checked_alloc.h"
 #include "core/class_calls.h"
 #include "model/class_system.h"
-#include "pictures/ren_out.h"
+#include "model/render_settings.h"
+#include "pictures/picture_writer.h"
+#include "pictures/safe_write.h"
+
+#include <cstdio>
 
 namespace {
 
+constexpr const char *kModule = "pictures\\wbmp";
+constexpr int kHeaderBytes = 54;
+
+struct BmpFile {
+    RenOut base;
+    WriterGeometry geometry;
+    FILE *file;
+    uint8_t *rowBuffer;
+    int16_t ok;
+    uint32_t rowBytes;
+    char path[256];
+    void *hostWindow;
+    AskCallback askCallback;
+    int16_t ownFile;  // 1 while `path` is a regular file this cycle's open made
+};
+
+intptr_t Attach(BmpFile *self, intptr_t argument)
+{
+    RenOutGeometry *geometry;
+    const RenderSettings *settings;
+    if (!WriterAttach(argument, &self->geometry, &geometry, &settings))
+        return 0;
+    self->hostWindow = settings->hostWindow;
+    self->askCallback = settings->askCallback;
+    std::snprintf(self->path, sizeof self->path, "%s", settings->fileName);
+    self->rowBytes = (3u * uint32_t(self->geometry.width > 0 ? self->geometry.width : 0) + 3u) & ~3u;
+    // The file carries no alpha, yet asks for it as the Targa writer does.
+    if ((settings->flags & RS_ALPHA) && (geometry->content & RO_CONTENT_ALPHA))
+        geometry->requests |= RO_REQUEST_ALPHA;
+    geometry->chainHead = self;
+    return 1;
+}
+
+// The file and information headers of a 24-bit picture.
+void FillHeader(const BmpFile *self, uint8_t *h)
+{
+    const uint32_t height = uint32_t(self->geometry.height);
+    h[0] = 'B';
+    h[1] = 'M';
+    PutLittle32(h + 2, kHeaderBytes + height * self->rowBytes);
+    PutLittle32(h + 10, kHeaderBytes);
+    PutLittle32(h + 14, 40);
+    PutLittle32(h + 18, uint32_t(self->geometry.width));
+    PutLittle32(h + 22, height);
+    PutLittle16(h + 26, 1);
+    PutLittle16(h + 28, 24);
+}
+
+intptr_t Open(BmpFile *self)
+{
+    self->ok = 0;
+    if (self->file || self->rowBuffer || self->geometry.width <= 0 || self->geometry.height <= 0)
+        return 0;
+    self->rowBuffer = static_cast<uint8_t *>(CheckedAlloc(kModule, __LINE__, self->rowBytes, 1));
+    if (!self->rowBuffer)
+        return 0;
+    self->file = WriterCreateFile(self->path, "wb", &self->ownFile);
+    if (!self->file)
+        return 0;
+    uint8_t header[kHeaderBytes] = {};
+    FillHeader(self, header);
+    if (SafeWrite(header, 1, 14, self->file) != 14 || std::ferror(self->file) ||
+        SafeWrite(header + 14, 1, 40, self->file) != 40 || std::ferror(self->file))
+        return 0;
+    self->ok = WriterLayOutRows(&self->file, self->path, self->rowBuffer, self->rowBytes, self->geometry.height);
+    return self->ok;
+}
+
+intptr_t Line(BmpFile *self, intptr_t argument)
+{
+    WriterRow row;
+    if (!self->file || !self->rowBuffer || !WriterRowTags(argument, &row) || row.row < 0 ||
+        row.row >= self->geometry.height) {
+        self->ok = 0;
+        return 0;
+    }
+    const int64_t at = kHeaderBytes + int64_t(self->geometry.height - 1 - row.row) * self->rowBytes;
+    const int width = self->geometry.width;
+    uint8_t *out = self->rowBuffer;
+    if (self->geometry.content & RO_CONTENT_PREVIEW) {
+        WriterGreyRow(reinterpret_cast<const int32_t *>(row.pixels), width, out);
+    } else {
+        const auto *pixels = reinterpret_cast<const RenOutPixel *>(row.pixels);
+        for (int i = 0; i < width; ++i) {
+            *out++ = pixels[i].blue;
+            *out++ = pixels[i].green;
+            *out++ = pixels[i].red;
+        }
+    }
+    if (!WriterPutRowAt(self->file, at, self->rowBuffer, self->rowBytes)) {
+        self->ok = 0;
+        return 0;
+    }
+    return 1;
+}
+
+void FreeBuffer(BmpFile *self)
+{
+    if (self->rowBuffer)
+        VnFree(kModule, __LINE__, self->rowBuffer, self->rowBytes);
+    self->rowBuffer = nullptr;
+}
+
+intptr_t Close(BmpFile *self, intptr_t argument)
+{
+    bool complete = WriterCloseSuccess(argument) && self->ok;
+    const bool open = self->file != nullptr;
+    if (!WriterCloseFile(&self->file))
+        complete = false;
+    FreeBuffer(self);
+    // A file that could not be opened again for its rows is not asked about.
+    if (!complete && open)
+        WriterAskRemove(self->hostWindow, self->askCallback, self->path, &self->ownFile);
+    self->ownFile = 0;
+    self->ok = 0;
+    return 1;
+}
+
 intptr_t BmpDispatch(ClassRecord *cls, void *object, uint32_t message, intptr_t argument)
 {
-    return VnInherit(cls, object, message, argument);
+    auto *self = static_cast<BmpFile *>(object);
+    switch (message) {
+    case RO_QUERY:
+        return WriterQuery(argument);
+    case RO_ATTACH:
+        return Attach(self, argument);
+    case RO_OPEN:
+        return Open(self);
+    case RO_CLOSE:
+        return Close(self, argument);
+    case RO_LINE:
+        return Line(self, argument);
+    case 2:
+        WriterCloseFile(&self->file);
+        FreeBuffer(self);
+        return VnInherit(cls, object, message, argument);
+    default:
+        return VnInherit(cls, object, message, argument);
+    }
 }
 
 }  // namespace
 
 int RegisterBmpClass()
 {
-    return ClCreateTags(CLASS_RENOUT, CLTAG_DISPATCHER, &BmpDispatch, CLTAG_NAME, "BMP file",
-                        CLTAG_ID, CLASS_BMP_FILE, CLTAG_SIZE, sizeof(RenOut), 0) != nullptr;
+    return ClCreateTags(CLASS_RENOUT, CLTAG_DISPATCHER, &BmpDispatch, CLTAG_NAME, "BMP file", CLTAG_ID,
+                        CLASS_BMP_FILE, CLTAG_SIZE, sizeof(BmpFile), 0) != nullptr;
 }

@@ -1,23 +1,130 @@
-// Class "PPM file" (id 167): the PPM picture writer. Registered at start-up in its
-// place of the class order; until it has operations of its own it passes
-// every message on to its superclass.
-#include "pictures/output_classes.h"
+// Class "PPM file" (id 167): the binary PPM ("P6") picture writer of output
+// format 6. Rows are written top row first as they arrive; an incomplete
+// picture is deleted without asking.
+#include "pictures/write_ppm_class.h"
 
+#include "core/checked_alloc.h"
 #include "core/class_calls.h"
 #include "model/class_system.h"
-#include "pictures/ren_out.h"
+#include "model/render_settings.h"
+#include "pictures/output_classes.h"
+#include "pictures/safe_write.h"
+
+#include <cstdio>
 
 namespace {
 
+constexpr const char *kModule = "pictures\\wppm";
+
+intptr_t Attach(PpmFile *self, intptr_t argument)
+{
+    RenOutGeometry *geometry;
+    const RenderSettings *settings;
+    if (!WriterAttach(argument, &self->geometry, &geometry, &settings))
+        return 0;
+    std::snprintf(self->path, sizeof self->path, "%s", settings->fileName);
+    self->rowBytes = 3u * uint32_t(self->geometry.width > 0 ? self->geometry.width : 0);
+    geometry->chainHead = self;
+    return 1;
+}
+
+intptr_t Open(PpmFile *self)
+{
+    self->ok = 0;
+    if (self->file || self->rowBuffer || self->geometry.width <= 0 || self->geometry.height <= 0)
+        return 0;
+    self->rowBuffer = static_cast<uint8_t *>(CheckedAlloc(kModule, __LINE__, self->rowBytes, 1));
+    if (!self->rowBuffer)
+        return 0;
+    self->file = WriterCreateFile(self->path, "wb", &self->ownFile);
+    if (!self->file)
+        return 0;
+    char header[40];
+    const int n = std::snprintf(header, sizeof header, "P6 %d %d 255 ", self->geometry.width, self->geometry.height);
+    if (SafeWrite(header, 1, size_t(n), self->file) != size_t(n))
+        return 0;
+    self->ok = 1;
+    return 1;
+}
+
+intptr_t Line(PpmFile *self, intptr_t argument)
+{
+    WriterRow row;
+    if (!self->file || !self->rowBuffer || !WriterRowTags(argument, &row)) {
+        self->ok = 0;
+        return 0;
+    }
+    const int width = self->geometry.width;
+    uint8_t *out = self->rowBuffer;
+    if (self->geometry.content & RO_CONTENT_PREVIEW) {
+        WriterGreyRow(reinterpret_cast<const int32_t *>(row.pixels), width, out);
+    } else {
+        const auto *pixels = reinterpret_cast<const RenOutPixel *>(row.pixels);
+        for (int i = 0; i < width; ++i) {
+            *out++ = pixels[i].red;
+            *out++ = pixels[i].green;
+            *out++ = pixels[i].blue;
+        }
+    }
+    if (SafeWrite(self->rowBuffer, 1, self->rowBytes, self->file) != self->rowBytes) {
+        self->ok = 0;
+        return 0;
+    }
+    return 1;
+}
+
+void FreeBuffer(PpmFile *self)
+{
+    if (self->rowBuffer)
+        VnFree(kModule, __LINE__, self->rowBuffer, self->rowBytes);
+    self->rowBuffer = nullptr;
+}
+
+intptr_t Close(PpmFile *self, intptr_t argument)
+{
+    bool complete = WriterCloseSuccess(argument) && self->ok;
+    FreeBuffer(self);
+    if (!WriterCloseFile(&self->file))
+        complete = false;
+    if (!complete)
+        WriterRemoveFile(self->path, &self->ownFile);
+    self->ownFile = 0;
+    self->ok = complete;  // what "JPEG file" reads after this close
+    return 1;
+}
+
 intptr_t PpmDispatch(ClassRecord *cls, void *object, uint32_t message, intptr_t argument)
 {
-    return VnInherit(cls, object, message, argument);
+    auto *self = static_cast<PpmFile *>(object);
+    switch (message) {
+    case RO_QUERY:
+        return WriterQuery(argument);
+    case RO_ATTACH:
+        return Attach(self, argument);
+    case RO_OPEN:
+        return Open(self);
+    case RO_CLOSE:
+        return Close(self, argument);
+    case RO_LINE:
+        return Line(self, argument);
+    case 2:
+        // Deleted while open: an unfinished picture is removed, as at a
+        // failed close.
+        if (self->file) {
+            WriterCloseFile(&self->file);
+            WriterRemoveFile(self->path, &self->ownFile);
+        }
+        FreeBuffer(self);
+        return VnInherit(cls, object, message, argument);
+    default:
+        return VnInherit(cls, object, message, argument);
+    }
 }
 
 }  // namespace
 
 int RegisterPpmClass()
 {
-    return ClCreateTags(CLASS_RENOUT, CLTAG_DISPATCHER, &PpmDispatch, CLTAG_NAME, "PPM file",
-                        CLTAG_ID, CLASS_PPM_FILE, CLTAG_SIZE, sizeof(RenOut), 0) != nullptr;
+    return ClCreateTags(CLASS_RENOUT, CLTAG_DISPATCHER, &PpmDispatch, CLTAG_NAME, "PPM file", CLTAG_ID,
+                        CLASS_PPM_FILE, CLTAG_SIZE, sizeof(PpmFile), 0) != nullptr;
 }

@@ -321,17 +321,26 @@ TEST_F(TgaWriter, SafeWriteAsksOnlyWhenTheDiskIsFull)
     EXPECT_EQ(WinTestBoxCount(), 1);
 }
 
-TEST_F(TgaWriter, FormatsThatWriteNoFileGetAnOutputThatTakesEveryRow)
+TEST_F(TgaWriter, EveryFormatCodeHasItsWriterAndOtherCodesHaveNone)
 {
     const struct {
         int format, classId;
-    } cases[] = {{2, 161}, {0, 164}, {3, CLASS_RENOUT}, {5, CLASS_RENOUT}, {42, CLASS_RENOUT}};
+    } cases[] = {{0, 164}, {1, 160}, {2, 161}, {3, 0}, {4, 164}, {5, 0},  {6, 167},
+                 {7, 165}, {8, 166}, {9, 169}, {10, 0}, {42, 0}, {-1, 0}};
     for (const auto &c : cases) {
         settings.outputFormat = static_cast<int16_t>(c.format);
         EXPECT_EQ(OutputClassForFormat(&settings), c.classId) << c.format;
         EXPECT_EQ(settings.outputClass, c.classId) << c.format;
     }
-    void *output = VnObjCreate(static_cast<unsigned>(settings.outputClass), nullptr);
+    EXPECT_EQ(settings.outputFormat, -1);
+    settings.outputFormat = 0;
+    OutputClassForFormat(&settings);
+    EXPECT_EQ(settings.outputFormat, 4);
+}
+
+TEST_F(TgaWriter, APlainRenOutTakesEveryRowAndWritesNothing)
+{
+    void *output = VnObjCreate(CLASS_RENOUT, nullptr);
     ASSERT_NE(output, nullptr);
     RenOutGeometry g = Geometry(3, 2, RO_CONTENT_SHADED);
     EXPECT_EQ(SendMsgTags(output, RO_ATTACH, RO_GEOMETRY, &g, RO_SETTINGS, &settings, 0), 1);
@@ -342,6 +351,7 @@ TEST_F(TgaWriter, FormatsThatWriteNoFileGetAnOutputThatTakesEveryRow)
         EXPECT_EQ(SendMsgTags(output, RO_LINE, RO_ROW, y, RO_PIXELS, row.data(), 0), 1);
     EXPECT_EQ(SendMsgTags(output, RO_CLOSE, RO_SUCCESS, 1, 0), 1);
     VnSendMsg(output, 2, 0);
+    EXPECT_FALSE(std::ifstream(path).good());
 }
 
 TEST_F(TgaWriter, OnlyAnOddFieldFrameOfAFileFormatHasFieldsToMerge)

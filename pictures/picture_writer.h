@@ -1,0 +1,86 @@
+// What the picture-file writers ("IFF file", "TGA file", "Raw file", "BMP
+// file", "BMP8 file", "PCX8 file", "PPM file", "JPEG file") share: the
+// capability answer, the tags of attach, line and close, the geometry they
+// keep, and the one place where a writer's file is made, closed and, when
+// the picture is incomplete, removed or offered for removal.
+#ifndef VORN_PICTURES_PICTURE_WRITER_H
+#define VORN_PICTURES_PICTURE_WRITER_H
+
+#include "pictures/ren_out.h"
+
+#include <cstdint>
+#include <cstdio>
+
+struct RenderSettings;
+
+using AskCallback = int (*)(void *hostWindow, const char *caption, const char *text);
+
+// The geometry values a writer keeps at attach.
+struct WriterGeometry {
+    int16_t frameWidth, frameHeight;
+    int16_t originX, originY;
+    int16_t width, height;
+    uint32_t content;
+};
+
+// RO_QUERY: sets bits 0x10 and 0x20 of the RO_CAPS word; 1.
+intptr_t WriterQuery(intptr_t argument);
+// The RO_GEOMETRY and RO_SETTINGS of an attach; false when either is
+// missing. On success the geometry values are kept and the geometry gets
+// the writer request.
+bool WriterAttach(intptr_t argument, WriterGeometry *keep, RenOutGeometry **geometry,
+                  const RenderSettings **settings);
+// The tags of a row: the pixels (required), the row number and the
+// background grey value; false without pixels.
+struct WriterRow {
+    uintptr_t pixels;
+    int32_t row;
+    int32_t background;
+};
+bool WriterRowTags(intptr_t argument, WriterRow *row);
+// RO_SUCCESS of a close; 0 when there are no tags or no such tag.
+bool WriterCloseSuccess(intptr_t argument);
+
+// A preview row as grey bytes, three to a pixel.
+void WriterGreyRow(const int32_t *values, int width, uint8_t *out);
+
+// Creates (truncating) the picture file at `path` with the fopen mode;
+// *own := 1 when it is a regular file, the only kind a writer ever
+// removes again. Null when it cannot be made.
+FILE *WriterCreateFile(const char *path, const char *mode, int16_t *own);
+// Closes the file when open and forgets it; false when data may be lost.
+bool WriterCloseFile(FILE **file);
+// For writers that store rows bottom first: writes `height` copies of the
+// still cleared row buffer, then closes the file and opens it again for
+// reading and updating, so each row can land at its own place. False (the
+// file closed) when a step fails.
+bool WriterLayOutRows(FILE **file, const char *path, const uint8_t *rowBuffer, uint32_t rowBytes, int height);
+// Writes the row bytes at the file offset; false when that fails.
+bool WriterPutRowAt(FILE *file, int64_t offset, const uint8_t *row, uint32_t rowBytes);
+// The "delete" rule for an incomplete picture: removes the file when its
+// open made it (own), then forgets that.
+void WriterRemoveFile(const char *path, int16_t *own);
+// Asks through the settings' ask callback whether an incomplete picture
+// file should be deleted; false without a callback.
+bool WriterAskDelete(void *hostWindow, AskCallback ask);
+// The "ask" rule: with an ask callback that answers non-zero, removes the
+// file when its open made it; without a callback the file stays.
+void WriterAskRemove(void *hostWindow, AskCallback ask, const char *path, int16_t *own);
+
+inline void PutLittle16(uint8_t *at, uint32_t value)
+{
+    at[0] = uint8_t(value);
+    at[1] = uint8_t(value >> 8);
+}
+inline void PutLittle32(uint8_t *at, uint32_t value)
+{
+    PutLittle16(at, value);
+    PutLittle16(at + 2, value >> 16);
+}
+inline void PutBig16(uint8_t *at, uint32_t value)
+{
+    at[0] = uint8_t(value >> 8);
+    at[1] = uint8_t(value);
+}
+
+#endif
