@@ -7,6 +7,12 @@
 
 #include <sys/stat.h>
 
+namespace {
+
+constexpr const char *kModule = "pictures\\writer";
+
+}  // namespace
+
 intptr_t WriterQuery(intptr_t argument)
 {
     uintptr_t caps = 0;
@@ -83,14 +89,38 @@ bool WriterCloseFile(FILE **file)
     return closed;
 }
 
-bool WriterLayOutRows(FILE **file, const char *path, const uint8_t *rowBuffer, uint32_t rowBytes, int height)
+bool WriterEndFile(FILE **file, bool complete, IncompleteRule rule, const char *path, int16_t *own,
+                   void *hostWindow, AskCallback ask)
+{
+    if (!WriterCloseFile(file))
+        complete = false;
+    if (!complete) {
+        if (rule == IncompleteRule::Delete)
+            WriterRemoveFile(path, own);
+        else
+            WriterAskRemove(hostWindow, ask, path, own);
+    }
+    *own = 0;
+    return complete;
+}
+
+void WriterFreeBlock(uint8_t **block, size_t bytes)
+{
+    if (*block)
+        VnFree(kModule, __LINE__, *block, bytes);
+    *block = nullptr;
+}
+
+bool WriterLayOutRows(FILE **file, const char *path, int16_t *own, const uint8_t *rowBuffer, uint32_t rowBytes,
+                      int height)
 {
     for (int y = 0; y < height; ++y)
         if (SafeWrite(rowBuffer, 1, rowBytes, *file) != rowBytes)
             return false;
-    if (!WriterCloseFile(file))
-        return false;
-    *file = std::fopen(path, "rb+");
+    if (WriterCloseFile(file))
+        *file = std::fopen(path, "rb+");
+    if (!*file)
+        *own = 0;
     return *file != nullptr;
 }
 

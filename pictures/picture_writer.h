@@ -52,9 +52,11 @@ FILE *WriterCreateFile(const char *path, const char *mode, int16_t *own);
 bool WriterCloseFile(FILE **file);
 // For writers that store rows bottom first: writes `height` copies of the
 // still cleared row buffer, then closes the file and opens it again for
-// reading and updating, so each row can land at its own place. False (the
-// file closed) when a step fails.
-bool WriterLayOutRows(FILE **file, const char *path, const uint8_t *rowBuffer, uint32_t rowBytes, int height);
+// reading and updating, so each row can land at its own place. False when a
+// step fails; a file that is closed then is no longer the writer's to
+// remove (*own := 0).
+bool WriterLayOutRows(FILE **file, const char *path, int16_t *own, const uint8_t *rowBuffer, uint32_t rowBytes,
+                      int height);
 // Writes the row bytes at the file offset; false when that fails.
 bool WriterPutRowAt(FILE *file, int64_t offset, const uint8_t *row, uint32_t rowBytes);
 // The "delete" rule for an incomplete picture: removes the file when its
@@ -66,6 +68,44 @@ bool WriterAskDelete(void *hostWindow, AskCallback ask);
 // The "ask" rule: with an ask callback that answers non-zero, removes the
 // file when its open made it; without a callback the file stays.
 void WriterAskRemove(void *hostWindow, AskCallback ask, const char *path, int16_t *own);
+
+// What a writer does with an incomplete picture (see the rules above).
+enum class IncompleteRule { Ask, Delete };
+// The end of a writer's cycle: closes the file when open and, when the
+// picture is not complete (or the close lost data), applies the rule. The
+// result tells whether the picture is complete.
+bool WriterEndFile(FILE **file, bool complete, IncompleteRule rule, const char *path, int16_t *own,
+                   void *hostWindow = nullptr, AskCallback ask = nullptr);
+// Frees a writer's buffer (allocated with CheckedAlloc) and forgets it.
+void WriterFreeBlock(uint8_t **block, size_t bytes);
+
+// The dispatcher of a file writer, instantiated in each writer's file with
+// its own steps: the protocol messages go to them, message 2 (delete) lets
+// the writer drop what an unfinished cycle holds, every other message goes
+// to the superclass.
+template <class W, intptr_t (*Attach)(W *, intptr_t), intptr_t (*Open)(W *), intptr_t (*Line)(W *, intptr_t),
+          intptr_t (*Close)(W *, intptr_t), void (*Drop)(W *)>
+intptr_t WriterDispatch(ClassRecord *cls, void *object, uint32_t message, intptr_t argument)
+{
+    W *self = static_cast<W *>(object);
+    switch (message) {
+    case RO_QUERY:
+        return WriterQuery(argument);
+    case RO_ATTACH:
+        return Attach(self, argument);
+    case RO_OPEN:
+        return Open(self);
+    case RO_CLOSE:
+        return Close(self, argument);
+    case RO_LINE:
+        return Line(self, argument);
+    case 2:
+        Drop(self);
+        return VnInherit(cls, object, message, argument);
+    default:
+        return VnInherit(cls, object, message, argument);
+    }
+}
 
 inline void PutLittle16(uint8_t *at, uint32_t value)
 {

@@ -13,13 +13,14 @@
 #include "pictures/palette8.h"
 #include "pictures/picture_writer.h"
 #include "pictures/safe_write.h"
+#include "pictures/write_bmp_class.h"
 
 #include <cstdio>
 
 namespace {
 
 constexpr const char *kModule = "pictures\\wbmp8";
-constexpr int kPixelOffset = 54 + 1024;
+constexpr int kPixelOffset = kBmpHeaderBytes + 1024;
 
 struct Bmp8File {
     RenOut base;
@@ -51,20 +52,6 @@ intptr_t Attach(Bmp8File *self, intptr_t argument)
     return 1;
 }
 
-void FillHeader(const Bmp8File *self, uint8_t *h)
-{
-    const uint32_t height = uint32_t(self->geometry.height);
-    h[0] = 'B';
-    h[1] = 'M';
-    PutLittle32(h + 2, kPixelOffset + height * self->rowBytes);
-    PutLittle32(h + 10, kPixelOffset);
-    PutLittle32(h + 14, 40);
-    PutLittle32(h + 18, uint32_t(self->geometry.width));
-    PutLittle32(h + 22, height);
-    PutLittle16(h + 26, 1);
-    PutLittle16(h + 28, 8);
-}
-
 intptr_t Open(Bmp8File *self)
 {
     self->ok = 0;
@@ -76,8 +63,8 @@ intptr_t Open(Bmp8File *self)
     self->file = WriterCreateFile(self->path, "wb", &self->ownFile);
     if (!self->file)
         return 0;
-    uint8_t header[54] = {};
-    FillHeader(self, header);
+    uint8_t header[kBmpHeaderBytes] = {};
+    BmpFillHeader(header, self->geometry.width, self->geometry.height, self->rowBytes, kPixelOffset, 8);
     if (SafeWrite(header, 1, 14, self->file) != 14 || std::ferror(self->file) ||
         SafeWrite(header + 14, 1, 40, self->file) != 40 || std::ferror(self->file))
         return 0;
@@ -90,7 +77,7 @@ intptr_t Open(Bmp8File *self)
             return ShowError(11806);
         }
     }
-    self->ok = WriterLayOutRows(&self->file, self->path, self->rowBuffer, self->rowBytes, self->geometry.height);
+    self->ok = WriterLayOutRows(&self->file, self->path, &self->ownFile, self->rowBuffer, self->rowBytes, self->geometry.height);
     return self->ok;
 }
 
@@ -116,48 +103,24 @@ intptr_t Line(Bmp8File *self, intptr_t argument)
     return 1;
 }
 
-void FreeBuffer(Bmp8File *self)
-{
-    if (self->rowBuffer)
-        VnFree(kModule, __LINE__, self->rowBuffer, self->rowBytes);
-    self->rowBuffer = nullptr;
-}
-
 intptr_t Close(Bmp8File *self, intptr_t argument)
 {
-    bool complete = WriterCloseSuccess(argument) && self->ok;
-    const bool open = self->file != nullptr;
-    if (!WriterCloseFile(&self->file))
-        complete = false;
-    FreeBuffer(self);
-    if (!complete && open)
-        WriterAskRemove(self->hostWindow, self->askCallback, self->path, &self->ownFile);
-    self->ownFile = 0;
+    WriterEndFile(&self->file, WriterCloseSuccess(argument) && self->ok, IncompleteRule::Ask, self->path,
+                  &self->ownFile, self->hostWindow, self->askCallback);
+    WriterFreeBlock(&self->rowBuffer, self->rowBytes);
     self->ok = 0;
     return 1;
 }
 
+void Drop(Bmp8File *self)
+{
+    WriterCloseFile(&self->file);
+    WriterFreeBlock(&self->rowBuffer, self->rowBytes);
+}
+
 intptr_t Bmp8Dispatch(ClassRecord *cls, void *object, uint32_t message, intptr_t argument)
 {
-    auto *self = static_cast<Bmp8File *>(object);
-    switch (message) {
-    case RO_QUERY:
-        return WriterQuery(argument);
-    case RO_ATTACH:
-        return Attach(self, argument);
-    case RO_OPEN:
-        return Open(self);
-    case RO_CLOSE:
-        return Close(self, argument);
-    case RO_LINE:
-        return Line(self, argument);
-    case 2:
-        WriterCloseFile(&self->file);
-        FreeBuffer(self);
-        return VnInherit(cls, object, message, argument);
-    default:
-        return VnInherit(cls, object, message, argument);
-    }
+    return WriterDispatch<Bmp8File, Attach, Open, Line, Close, Drop>(cls, object, message, argument);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // first, so the open lays out the whole file with black rows and every
 // arriving row is written at its own place. An incomplete file is kept
 // unless the settings' ask callback says to delete it.
+#include "pictures/write_bmp_class.h"
+
 #include "pictures/output_classes.h"
 
 #include "core/checked_alloc.h"
@@ -17,7 +19,6 @@
 namespace {
 
 constexpr const char *kModule = "pictures\\wbmp";
-constexpr int kHeaderBytes = 54;
 
 struct BmpFile {
     RenOut base;
@@ -49,21 +50,6 @@ intptr_t Attach(BmpFile *self, intptr_t argument)
     return 1;
 }
 
-// The file and information headers of a 24-bit picture.
-void FillHeader(const BmpFile *self, uint8_t *h)
-{
-    const uint32_t height = uint32_t(self->geometry.height);
-    h[0] = 'B';
-    h[1] = 'M';
-    PutLittle32(h + 2, kHeaderBytes + height * self->rowBytes);
-    PutLittle32(h + 10, kHeaderBytes);
-    PutLittle32(h + 14, 40);
-    PutLittle32(h + 18, uint32_t(self->geometry.width));
-    PutLittle32(h + 22, height);
-    PutLittle16(h + 26, 1);
-    PutLittle16(h + 28, 24);
-}
-
 intptr_t Open(BmpFile *self)
 {
     self->ok = 0;
@@ -75,12 +61,12 @@ intptr_t Open(BmpFile *self)
     self->file = WriterCreateFile(self->path, "wb", &self->ownFile);
     if (!self->file)
         return 0;
-    uint8_t header[kHeaderBytes] = {};
-    FillHeader(self, header);
+    uint8_t header[kBmpHeaderBytes] = {};
+    BmpFillHeader(header, self->geometry.width, self->geometry.height, self->rowBytes, kBmpHeaderBytes, 24);
     if (SafeWrite(header, 1, 14, self->file) != 14 || std::ferror(self->file) ||
         SafeWrite(header + 14, 1, 40, self->file) != 40 || std::ferror(self->file))
         return 0;
-    self->ok = WriterLayOutRows(&self->file, self->path, self->rowBuffer, self->rowBytes, self->geometry.height);
+    self->ok = WriterLayOutRows(&self->file, self->path, &self->ownFile, self->rowBuffer, self->rowBytes, self->geometry.height);
     return self->ok;
 }
 
@@ -92,7 +78,7 @@ intptr_t Line(BmpFile *self, intptr_t argument)
         self->ok = 0;
         return 0;
     }
-    const int64_t at = kHeaderBytes + int64_t(self->geometry.height - 1 - row.row) * self->rowBytes;
+    const int64_t at = kBmpHeaderBytes + int64_t(self->geometry.height - 1 - row.row) * self->rowBytes;
     const int width = self->geometry.width;
     uint8_t *out = self->rowBuffer;
     if (self->geometry.content & RO_CONTENT_PREVIEW) {
@@ -112,52 +98,40 @@ intptr_t Line(BmpFile *self, intptr_t argument)
     return 1;
 }
 
-void FreeBuffer(BmpFile *self)
-{
-    if (self->rowBuffer)
-        VnFree(kModule, __LINE__, self->rowBuffer, self->rowBytes);
-    self->rowBuffer = nullptr;
-}
-
 intptr_t Close(BmpFile *self, intptr_t argument)
 {
-    bool complete = WriterCloseSuccess(argument) && self->ok;
-    const bool open = self->file != nullptr;
-    if (!WriterCloseFile(&self->file))
-        complete = false;
-    FreeBuffer(self);
-    // A file that could not be opened again for its rows is not asked about.
-    if (!complete && open)
-        WriterAskRemove(self->hostWindow, self->askCallback, self->path, &self->ownFile);
-    self->ownFile = 0;
+    WriterEndFile(&self->file, WriterCloseSuccess(argument) && self->ok, IncompleteRule::Ask, self->path,
+                  &self->ownFile, self->hostWindow, self->askCallback);
+    WriterFreeBlock(&self->rowBuffer, self->rowBytes);
     self->ok = 0;
     return 1;
 }
 
+void Drop(BmpFile *self)
+{
+    WriterCloseFile(&self->file);
+    WriterFreeBlock(&self->rowBuffer, self->rowBytes);
+}
+
 intptr_t BmpDispatch(ClassRecord *cls, void *object, uint32_t message, intptr_t argument)
 {
-    auto *self = static_cast<BmpFile *>(object);
-    switch (message) {
-    case RO_QUERY:
-        return WriterQuery(argument);
-    case RO_ATTACH:
-        return Attach(self, argument);
-    case RO_OPEN:
-        return Open(self);
-    case RO_CLOSE:
-        return Close(self, argument);
-    case RO_LINE:
-        return Line(self, argument);
-    case 2:
-        WriterCloseFile(&self->file);
-        FreeBuffer(self);
-        return VnInherit(cls, object, message, argument);
-    default:
-        return VnInherit(cls, object, message, argument);
-    }
+    return WriterDispatch<BmpFile, Attach, Open, Line, Close, Drop>(cls, object, message, argument);
 }
 
 }  // namespace
+
+void BmpFillHeader(uint8_t *h, int width, int height, uint32_t rowBytes, uint32_t dataOffset, int bitsPerPixel)
+{
+    h[0] = 'B';
+    h[1] = 'M';
+    PutLittle32(h + 2, dataOffset + uint32_t(height) * rowBytes);
+    PutLittle32(h + 10, dataOffset);
+    PutLittle32(h + 14, 40);
+    PutLittle32(h + 18, uint32_t(width));
+    PutLittle32(h + 22, uint32_t(height));
+    PutLittle16(h + 26, 1);
+    PutLittle16(h + 28, uint32_t(bitsPerPixel));
+}
 
 int RegisterBmpClass()
 {

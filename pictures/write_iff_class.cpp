@@ -192,9 +192,7 @@ void FreeBuffers(IffFile *self)
 {
     FreePlanes(&self->bitmap);
     FreePlanes(&self->alphaBitmap);
-    if (self->packBuffer)
-        VnFree(kModule, __LINE__, self->packBuffer, self->packBytes);
-    self->packBuffer = nullptr;
+    WriterFreeBlock(&self->packBuffer, self->packBytes);
 }
 
 intptr_t Close(IffFile *self, intptr_t argument)
@@ -212,28 +210,16 @@ intptr_t Close(IffFile *self, intptr_t argument)
     return 1;
 }
 
+void Drop(IffFile *self)
+{
+    WriterCloseFile(&self->file);
+    WriterCloseFile(&self->alphaFile);
+    FreeBuffers(self);
+}
+
 intptr_t IffDispatch(ClassRecord *cls, void *object, uint32_t message, intptr_t argument)
 {
-    auto *self = static_cast<IffFile *>(object);
-    switch (message) {
-    case RO_QUERY:
-        return WriterQuery(argument);
-    case RO_ATTACH:
-        return Attach(self, argument);
-    case RO_OPEN:
-        return Open(self);
-    case RO_CLOSE:
-        return Close(self, argument);
-    case RO_LINE:
-        return Line(self, argument);
-    case 2:
-        WriterCloseFile(&self->file);
-        WriterCloseFile(&self->alphaFile);
-        FreeBuffers(self);
-        return VnInherit(cls, object, message, argument);
-    default:
-        return VnInherit(cls, object, message, argument);
-    }
+    return WriterDispatch<IffFile, Attach, Open, Line, Close, Drop>(cls, object, message, argument);
 }
 
 }  // namespace

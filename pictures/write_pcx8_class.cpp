@@ -130,50 +130,27 @@ bool WritePalette(FILE *file)
     return SafeWrite(tail, 1, sizeof tail, file) == sizeof tail;
 }
 
-void FreeBuffer(Pcx8File *self)
-{
-    if (self->rowBuffer)
-        VnFree(kModule, __LINE__, self->rowBuffer, BufferBytes(self));
-    self->rowBuffer = nullptr;
-}
-
 intptr_t Close(Pcx8File *self, intptr_t argument)
 {
     bool complete = WriterCloseSuccess(argument) && self->ok;
     if (complete && !WritePalette(self->file))
         complete = false;
-    const bool open = self->file != nullptr;
-    if (!WriterCloseFile(&self->file))
-        complete = false;
-    FreeBuffer(self);
-    if (!complete && open)
-        WriterAskRemove(self->hostWindow, self->askCallback, self->path, &self->ownFile);
-    self->ownFile = 0;
+    WriterEndFile(&self->file, complete, IncompleteRule::Ask, self->path, &self->ownFile, self->hostWindow,
+                  self->askCallback);
+    WriterFreeBlock(&self->rowBuffer, BufferBytes(self));
     self->ok = 0;
     return 1;
 }
 
+void Drop(Pcx8File *self)
+{
+    WriterCloseFile(&self->file);
+    WriterFreeBlock(&self->rowBuffer, BufferBytes(self));
+}
+
 intptr_t Pcx8Dispatch(ClassRecord *cls, void *object, uint32_t message, intptr_t argument)
 {
-    auto *self = static_cast<Pcx8File *>(object);
-    switch (message) {
-    case RO_QUERY:
-        return WriterQuery(argument);
-    case RO_ATTACH:
-        return Attach(self, argument);
-    case RO_OPEN:
-        return Open(self);
-    case RO_CLOSE:
-        return Close(self, argument);
-    case RO_LINE:
-        return Line(self, argument);
-    case 2:
-        WriterCloseFile(&self->file);
-        FreeBuffer(self);
-        return VnInherit(cls, object, message, argument);
-    default:
-        return VnInherit(cls, object, message, argument);
-    }
+    return WriterDispatch<Pcx8File, Attach, Open, Line, Close, Drop>(cls, object, message, argument);
 }
 
 }  // namespace

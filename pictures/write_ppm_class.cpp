@@ -73,52 +73,27 @@ intptr_t Line(PpmFile *self, intptr_t argument)
     return 1;
 }
 
-void FreeBuffer(PpmFile *self)
-{
-    if (self->rowBuffer)
-        VnFree(kModule, __LINE__, self->rowBuffer, self->rowBytes);
-    self->rowBuffer = nullptr;
-}
-
 intptr_t Close(PpmFile *self, intptr_t argument)
 {
-    bool complete = WriterCloseSuccess(argument) && self->ok;
-    FreeBuffer(self);
-    if (!WriterCloseFile(&self->file))
-        complete = false;
-    if (!complete)
-        WriterRemoveFile(self->path, &self->ownFile);
-    self->ownFile = 0;
-    self->ok = complete;  // what "JPEG file" reads after this close
+    WriterFreeBlock(&self->rowBuffer, self->rowBytes);
+    // `ok` stays telling whether the picture was written whole: "JPEG file"
+    // reads it after this close.
+    self->ok = WriterEndFile(&self->file, WriterCloseSuccess(argument) && self->ok, IncompleteRule::Delete,
+                             self->path, &self->ownFile);
     return 1;
+}
+
+// Deleted while open: an unfinished picture is removed, as at a failed close.
+void Drop(PpmFile *self)
+{
+    if (self->file)
+        WriterEndFile(&self->file, false, IncompleteRule::Delete, self->path, &self->ownFile);
+    WriterFreeBlock(&self->rowBuffer, self->rowBytes);
 }
 
 intptr_t PpmDispatch(ClassRecord *cls, void *object, uint32_t message, intptr_t argument)
 {
-    auto *self = static_cast<PpmFile *>(object);
-    switch (message) {
-    case RO_QUERY:
-        return WriterQuery(argument);
-    case RO_ATTACH:
-        return Attach(self, argument);
-    case RO_OPEN:
-        return Open(self);
-    case RO_CLOSE:
-        return Close(self, argument);
-    case RO_LINE:
-        return Line(self, argument);
-    case 2:
-        // Deleted while open: an unfinished picture is removed, as at a
-        // failed close.
-        if (self->file) {
-            WriterCloseFile(&self->file);
-            WriterRemoveFile(self->path, &self->ownFile);
-        }
-        FreeBuffer(self);
-        return VnInherit(cls, object, message, argument);
-    default:
-        return VnInherit(cls, object, message, argument);
-    }
+    return WriterDispatch<PpmFile, Attach, Open, Line, Close, Drop>(cls, object, message, argument);
 }
 
 }  // namespace

@@ -108,50 +108,26 @@ intptr_t Line(RawFile *self, intptr_t argument)
     return 1;
 }
 
-void FreeBuffer(RawFile *self)
-{
-    if (self->rowBuffer)
-        VnFree(kModule, __LINE__, self->rowBuffer, self->rowBytes);
-    self->rowBuffer = nullptr;
-}
-
 intptr_t Close(RawFile *self, intptr_t argument)
 {
-    bool complete = WriterCloseSuccess(argument) && self->ok;
-    if (!WriterCloseFile(&self->file))
-        complete = false;
-    FreeBuffer(self);
-    if (!complete)
-        WriterRemoveFile(self->path, &self->ownFile);
-    self->ownFile = 0;
+    WriterEndFile(&self->file, WriterCloseSuccess(argument) && self->ok, IncompleteRule::Delete, self->path,
+                  &self->ownFile);
+    WriterFreeBlock(&self->rowBuffer, self->rowBytes);
     self->ok = 0;
     return 1;
 }
 
+// Deleted while open: an unfinished picture is removed, as at a failed close.
+void Drop(RawFile *self)
+{
+    if (self->file)
+        WriterEndFile(&self->file, false, IncompleteRule::Delete, self->path, &self->ownFile);
+    WriterFreeBlock(&self->rowBuffer, self->rowBytes);
+}
+
 intptr_t RawDispatch(ClassRecord *cls, void *object, uint32_t message, intptr_t argument)
 {
-    auto *self = static_cast<RawFile *>(object);
-    switch (message) {
-    case RO_QUERY:
-        return WriterQuery(argument);
-    case RO_ATTACH:
-        return Attach(self, argument);
-    case RO_OPEN:
-        return Open(self);
-    case RO_CLOSE:
-        return Close(self, argument);
-    case RO_LINE:
-        return Line(self, argument);
-    case 2:
-        if (self->file) {
-            WriterCloseFile(&self->file);
-            WriterRemoveFile(self->path, &self->ownFile);
-        }
-        FreeBuffer(self);
-        return VnInherit(cls, object, message, argument);
-    default:
-        return VnInherit(cls, object, message, argument);
-    }
+    return WriterDispatch<RawFile, Attach, Open, Line, Close, Drop>(cls, object, message, argument);
 }
 
 }  // namespace

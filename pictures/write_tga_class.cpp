@@ -109,50 +109,25 @@ intptr_t Line(TgaFile *self, intptr_t argument)
     return 1;
 }
 
-void FreeBuffer(TgaFile *self)
-{
-    if (self->rowBuffer)
-        VnFree(kModule, __LINE__, self->rowBuffer, self->rowBytes);
-    self->rowBuffer = nullptr;
-}
-
-// Closes the file and frees the row buffer; an incomplete file goes to
-// the ask callback, which decides whether it is deleted.
 intptr_t Close(TgaFile *self, intptr_t argument)
 {
-    bool complete = WriterCloseSuccess(argument) && self->ok;
-    if (!WriterCloseFile(&self->file))
-        complete = false;
-    FreeBuffer(self);
-    if (!complete)
-        WriterAskRemove(self->hostWindow, self->askCallback, self->path, &self->ownFile);
-    self->ownFile = 0;
+    WriterEndFile(&self->file, WriterCloseSuccess(argument) && self->ok, IncompleteRule::Ask, self->path,
+                  &self->ownFile, self->hostWindow, self->askCallback);
+    WriterFreeBlock(&self->rowBuffer, self->rowBytes);
     self->ok = 0;
     return 1;
 }
 
+// Deleted while open: the file stays as written so far, nothing leaks.
+void Drop(TgaFile *self)
+{
+    WriterCloseFile(&self->file);
+    WriterFreeBlock(&self->rowBuffer, self->rowBytes);
+}
+
 intptr_t TgaDispatch(ClassRecord *cls, void *object, uint32_t message, intptr_t argument)
 {
-    auto *self = static_cast<TgaFile *>(object);
-    switch (message) {
-    case RO_QUERY:
-        return WriterQuery(argument);
-    case RO_ATTACH:
-        return Attach(self, argument);
-    case RO_OPEN:
-        return Open(self);
-    case RO_CLOSE:
-        return Close(self, argument);
-    case RO_LINE:
-        return Line(self, argument);
-    case 2:
-        // Deleted while open: the file stays as written so far, nothing leaks.
-        WriterCloseFile(&self->file);
-        FreeBuffer(self);
-        return VnInherit(cls, object, message, argument);
-    default:
-        return VnInherit(cls, object, message, argument);
-    }
+    return WriterDispatch<TgaFile, Attach, Open, Line, Close, Drop>(cls, object, message, argument);
 }
 
 }  // namespace

@@ -27,29 +27,6 @@
 
 namespace {
 
-std::string Capture(const std::string &command)
-{
-    std::string out;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
-
-// The pixels of a P6 text from a netpbm decoder; empty when it is none.
-std::string PpmPixels(const std::string &ppm, int *width, int *height)
-{
-    int maxValue = 0, consumed = 0;
-    if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", width, height, &maxValue, &consumed) != 3 || maxValue != 255)
-        return {};
-    return ppm.substr(size_t(consumed) + 1);
-}
-
 uint32_t Big32(const std::string &s, size_t at)
 {
     return uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 | uint32_t(uint8_t(s[at + 2])) << 8 |
@@ -188,7 +165,7 @@ TEST_F(FileWriters, PreviewValuesBecomeGreyBytesInEveryFormat)
             EXPECT_EQ(Row(writer, y, values, 7), 1) << c.classId;
         EXPECT_EQ(End(writer, 1), 1) << c.classId;
         int w = 0, h = 0;
-        const std::string rgb = PpmPixels(Capture(std::string(c.decoder) + " " + path + " 2>/dev/null"), &w, &h);
+        const std::string rgb = PpmPixels(CommandOutput(std::string(c.decoder) + " " + path + " 2>/dev/null"), &w, &h);
         ASSERT_EQ(rgb.size(), size_t(3 * n * 2)) << c.classId;
         for (int i = 0; i < 2 * n; ++i)
             for (int k = 0; k < 3; ++k) {
@@ -269,7 +246,7 @@ TEST_F(FileWriters, AnIffBodyOfOddLengthEndsWithAPadThatTheFormCounts)
     EXPECT_EQ(Big32(file, 4), file.size() - 8);
     EXPECT_EQ(file.back(), '\0');
     int w = 0, h = 0;
-    const std::string rgb = PpmPixels(Capture("ilbmtoppm " + path + " 2>/dev/null"), &w, &h);
+    const std::string rgb = PpmPixels(CommandOutput("ilbmtoppm " + path + " 2>/dev/null"), &w, &h);
     ASSERT_EQ(rgb.size(), 30u);
     EXPECT_EQ(rgb.substr(0, 3), std::string("\x01\0\0", 3));
 }
@@ -309,12 +286,12 @@ TEST_F(FileWriters, AlphaGoesToAnIffFileWithATwoLetterPrefix)
     ASSERT_TRUE(Exists(alpha));
     EXPECT_EQ(uint8_t(ReadFileText(alpha)[28]), 8);  // planes
     int w = 0, h = 0;
-    const std::string rgb = PpmPixels(Capture("ilbmtoppm " + alpha + " 2>/dev/null"), &w, &h);
+    const std::string rgb = PpmPixels(CommandOutput("ilbmtoppm " + alpha + " 2>/dev/null"), &w, &h);
     ASSERT_EQ(rgb.size(), 30u);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 5; ++x)
             EXPECT_EQ(uint8_t(rgb[size_t(3 * (y * 5 + x))]), x * 60 + y) << x << "," << y;
-    const std::string colour = PpmPixels(Capture("ilbmtoppm " + path + " 2>/dev/null"), &w, &h);
+    const std::string colour = PpmPixels(CommandOutput("ilbmtoppm " + path + " 2>/dev/null"), &w, &h);
     ASSERT_EQ(colour.size(), 30u);
     EXPECT_EQ(uint8_t(colour[3 * 4]), 200);
 

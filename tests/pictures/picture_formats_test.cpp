@@ -20,46 +20,18 @@ namespace {
 
 const std::string kDataDir = std::string(VORN_SOURCE_DIR) + "/tests/pictures/data";
 
-// Standard output of a command line (our own paths, without quotes).
-std::string Capture(const std::string &command, int *status = nullptr)
-{
-    std::string out;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    const int rc = pclose(pipe);
-    if (status)
-        *status = rc;
-    return out;
-}
-
 struct Rgb {
     int width = 0, height = 0;
     std::string pixels;  // red, green, blue bytes
 };
 
-// A binary PPM of maximum value 255 as netpbm and ImageMagick write it.
 bool ParsePpm(const std::string &ppm, Rgb *image)
 {
-    std::istringstream in(ppm);
-    std::string magic;
-    int maxValue = 0;
-    in >> magic >> image->width >> image->height >> maxValue;
-    if (!in || magic != "P6" || maxValue != 255)
-        return false;
-    const size_t start = static_cast<size_t>(in.tellg()) + 1;
-    const size_t bytes = 3 * static_cast<size_t>(image->width) * image->height;
-    if (ppm.size() < start + bytes)
-        return false;
-    image->pixels = ppm.substr(start, bytes);
-    return true;
+    image->pixels = PpmPixels(ppm, &image->width, &image->height);
+    return !image->pixels.empty();
 }
 
-bool Decode(const std::string &command, Rgb *image) { return ParsePpm(Capture(command + " 2>/dev/null"), image); }
+bool Decode(const std::string &command, Rgb *image) { return ParsePpm(CommandOutput(command + " 2>/dev/null"), image); }
 
 bool Exists(const std::string &path)
 {
@@ -174,7 +146,7 @@ TEST_F(PictureFormats, AJpegPictureIsCloseToTheTargaAtTheWritersQuality)
     ASSERT_TRUE(Decode("convert " + dir.file(jpeg.name) + " -depth 8 ppm:-", &magick));
     EXPECT_EQ(magick.width, 64);
     const std::string psnr =
-        Capture("compare -metric PSNR " + dir.file(kTga.name) + " " + dir.file(jpeg.name) + " null: 2>&1");
+        CommandOutput("compare -metric PSNR " + dir.file(kTga.name) + " " + dir.file(jpeg.name) + " null: 2>&1");
     EXPECT_GE(std::strtod(psnr.c_str(), nullptr), 27.0) << psnr;
     // The conversion left nothing behind in the temporary directory.
     EXPECT_TRUE(std::filesystem::is_empty(base()));
@@ -192,9 +164,9 @@ TEST_F(PictureFormats, EightBitPicturesStoreThePalettePositionOfEachCell)
             ASSERT_TRUE(Render(f, dither, 64));
             const std::string decoded = dir.file("decoded.ppm");
             int status = 0;
-            Capture(std::string(f.decoder) + " " + dir.file(f.name) + " >" + decoded + " 2>/dev/null", &status);
+            CommandOutput(std::string(f.decoder) + " " + dir.file(f.name) + " >" + decoded + " 2>/dev/null", &status);
             ASSERT_EQ(status, 0) << f.code;
-            const std::string verdict = Capture("python3 " + kDataDir + "/palette8_check.py " + kind + " " +
+            const std::string verdict = CommandOutput("python3 " + kDataDir + "/palette8_check.py " + kind + " " +
                                                     dir.file(f.name) + " " + decoded + " " + reference + " " +
                                                     (dither ? "dither" : "exact") + " 2>&1",
                                                 &status);
