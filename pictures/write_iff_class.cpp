@@ -52,22 +52,20 @@ intptr_t Attach(IffFile *self, intptr_t argument)
     const RenderSettings *settings;
     if (!WriterAttach(argument, &self->geometry, &geometry, &settings))
         return 0;
+    const bool alpha = (settings->flags & RS_ALPHA) && (geometry->content & RO_CONTENT_ALPHA);
     // The alpha file's name must fit whole: a cut name could be any file.
     char directory[256];
     const size_t kept = DirectoryPart(directory, sizeof directory, settings->fileName);
     const int n = std::snprintf(self->alphaPath, sizeof self->alphaPath, "%s" "a_%s", directory,
                                 settings->fileName + kept);
-    if (n < 0 || size_t(n) >= sizeof self->alphaPath)
+    if (alpha && (n < 0 || size_t(n) >= sizeof self->alphaPath))
         return 0;
     self->hostWindow = settings->hostWindow;
     self->askCallback = settings->askCallback;
     std::snprintf(self->path, sizeof self->path, "%s", settings->fileName);
-    if ((settings->flags & RS_ALPHA) && (geometry->content & RO_CONTENT_ALPHA)) {
+    self->alphaBits = alpha ? 8 : 0;
+    if (alpha)
         geometry->requests |= RO_REQUEST_ALPHA;
-        self->alphaBits = 8;
-    } else {
-        self->alphaBits = 0;
-    }
     geometry->chainHead = self;
     return 1;
 }

@@ -295,11 +295,14 @@ TEST_F(FileWriters, AlphaGoesToAnIffFileWithATwoLetterPrefix)
     ASSERT_EQ(colour.size(), 30u);
     EXPECT_EQ(uint8_t(colour[3 * 4]), 200);
 
-    // An alpha name that would not fit whole is refused, not cut.
+    // An alpha name that would not fit whole is refused, not cut; without
+    // alpha the same picture name is fine.
     SetPath(dir.file(std::string(255 - dir.path().size() - 1, 'n')));
     ASSERT_EQ(std::strlen(settings.fileName), 255u);
     void *refusing = VnObjCreate(CLASS_IFF_FILE, nullptr);
     EXPECT_EQ(SendMsgTags(refusing, RO_ATTACH, RO_GEOMETRY, &g, RO_SETTINGS, &settings, 0), 0);
+    settings.flags = 0;
+    EXPECT_EQ(SendMsgTags(refusing, RO_ATTACH, RO_GEOMETRY, &g, RO_SETTINGS, &settings, 0), 1);
     VnSendMsg(refusing, 2, 0);
 }
 
@@ -320,21 +323,26 @@ TEST_F(FileWriters, ARawFileStoresEachPixelIn24BytesBehindItsHeader)
     EXPECT_EQ(file.substr(12 + 24 + 16, 4), std::string("\x07\0\xff\xff", 4));
 
     const struct {
+        int width, height;
         uint32_t content;
         size_t size;
-        char preview;
-    } sizes[] = {{RO_CONTENT_SHADED, 12 + 512 * 640 * 24, 0}, {RO_CONTENT_PREVIEW, 12 + 512 * 640 * 4, 1}};
+    } sizes[] = {{640, 512, RO_CONTENT_SHADED, 12 + 512 * 640 * 24},
+                 {640, 512, RO_CONTENT_PREVIEW, 12 + 512 * 640 * 4},
+                 {17, 9, RO_CONTENT_SHADED, 3684}};
     for (const auto &s : sizes) {
-        RenOutGeometry big = Geometry(640, 512, s.content);
+        RenOutGeometry big = Geometry(s.width, s.height, s.content);
         void *raw = Start(CLASS_RAW_FILE, &big);
         ASSERT_NE(raw, nullptr);
-        std::vector<RenOutPixel> pixels(640);
-        for (int y = 0; y < 512; ++y)
+        std::vector<RenOutPixel> pixels(size_t(s.width));
+        for (int y = 0; y < s.height; ++y)
             ASSERT_EQ(Row(raw, y, pixels.data()), 1);
         EXPECT_EQ(End(raw, 1), 1);
-        const std::string header = ReadFileText(path).substr(0, 12);
         EXPECT_EQ(std::filesystem::file_size(path), s.size);
-        EXPECT_EQ(header, std::string("\x02\x80\x02\x00", 4) + std::string(1, s.preview) + std::string(7, '\0'));
+        if (s.width == 640) {
+            const char preview = s.content == RO_CONTENT_PREVIEW ? 1 : 0;
+            EXPECT_EQ(ReadFileText(path).substr(0, 12),
+                      std::string("\x02\x80\x02\x00", 4) + std::string(1, preview) + std::string(7, '\0'));
+        }
     }
 }
 
