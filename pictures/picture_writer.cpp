@@ -1,6 +1,7 @@
 // The file writers' shared steps (see picture_writer.h).
 #include "pictures/picture_writer.h"
 
+#include "core/checked_alloc.h"
 #include "core/error.h"
 #include "model/render_settings.h"
 #include "pictures/safe_write.h"
@@ -21,12 +22,12 @@ intptr_t WriterQuery(intptr_t argument)
     return 1;
 }
 
-bool WriterAttach(intptr_t argument, WriterGeometry *keep, RenOutGeometry **geometry,
+bool WriterAttach(intptr_t argument, bool idle, WriterGeometry *keep, char (&path)[256], RenOutGeometry **geometry,
                   const RenderSettings **settings)
 {
     const auto *tags = reinterpret_cast<const ArgTag *>(argument);
     uintptr_t g = 0, s = 0;
-    if (!tags || !TagVal(tags, RO_GEOMETRY, &g) || !g || !TagVal(tags, RO_SETTINGS, &s) || !s)
+    if (!idle || !tags || !TagVal(tags, RO_GEOMETRY, &g) || !g || !TagVal(tags, RO_SETTINGS, &s) || !s)
         return false;
     auto *geo = reinterpret_cast<RenOutGeometry *>(g);
     *keep = WriterGeometry{geo->frameWidth, geo->frameHeight, geo->originX, geo->originY,
@@ -34,6 +35,7 @@ bool WriterAttach(intptr_t argument, WriterGeometry *keep, RenOutGeometry **geom
     geo->requests |= RO_REQUEST_WRITER;
     *geometry = geo;
     *settings = reinterpret_cast<const RenderSettings *>(s);
+    std::snprintf(path, sizeof path, "%s", (*settings)->fileName);
     return true;
 }
 
@@ -67,6 +69,18 @@ void WriterGreyRow(const int32_t *values, int width, uint8_t *out)
         *out++ = v;
         *out++ = v;
     }
+}
+
+bool WriterStartFile(const WriterGeometry &geometry, uint8_t **buffer, size_t bufferBytes, FILE **file,
+                     const char *path, const char *mode, int16_t *own)
+{
+    if (*file || *buffer || geometry.width <= 0 || geometry.height <= 0)
+        return false;
+    *buffer = static_cast<uint8_t *>(CheckedAlloc(kModule, __LINE__, bufferBytes, 1));
+    if (!*buffer)
+        return false;
+    *file = WriterCreateFile(path, mode, own);
+    return *file != nullptr;
 }
 
 FILE *WriterCreateFile(const char *path, const char *mode, int16_t *own)

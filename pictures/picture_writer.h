@@ -26,9 +26,10 @@ struct WriterGeometry {
 // RO_QUERY: sets bits 0x10 and 0x20 of the RO_CAPS word; 1.
 intptr_t WriterQuery(intptr_t argument);
 // The RO_GEOMETRY and RO_SETTINGS of an attach; false when either is
-// missing. On success the geometry values are kept and the geometry gets
-// the writer request.
-bool WriterAttach(intptr_t argument, WriterGeometry *keep, RenOutGeometry **geometry,
+// missing, and for a writer that is not idle (its buffers are sized by the
+// attach before). On success the geometry values and the settings' output path
+// are kept and the geometry gets the writer request.
+bool WriterAttach(intptr_t argument, bool idle, WriterGeometry *keep, char (&path)[256], RenOutGeometry **geometry,
                   const RenderSettings **settings);
 // The tags of a row: the pixels (required), the row number and the
 // background grey value; false without pixels.
@@ -44,6 +45,12 @@ bool WriterCloseSuccess(intptr_t argument);
 // A preview row as grey bytes, three to a pixel.
 void WriterGreyRow(const int32_t *values, int width, uint8_t *out);
 
+// The start of every writer's open: refuses a writer that is not idle or a
+// picture without rows or columns, allocates the cleared row buffer and
+// creates the file (see WriterCreateFile). False when a step fails; what
+// was made stays for the close to release.
+bool WriterStartFile(const WriterGeometry &geometry, uint8_t **buffer, size_t bufferBytes, FILE **file,
+                     const char *path, const char *mode, int16_t *own);
 // Creates (truncating) the picture file at `path` with the fopen mode;
 // *own := 1 when it is a regular file, the only kind a writer ever
 // removes again. Null when it cannot be made.

@@ -41,12 +41,11 @@ intptr_t Attach(Bmp8File *self, intptr_t argument)
 {
     RenOutGeometry *geometry;
     const RenderSettings *settings;
-    if (!WriterAttach(argument, &self->geometry, &geometry, &settings))
+    if (!WriterAttach(argument, !self->file && !self->rowBuffer, &self->geometry, self->path, &geometry, &settings))
         return 0;
     self->hostWindow = settings->hostWindow;
     self->askCallback = settings->askCallback;
     self->settings = settings;
-    std::snprintf(self->path, sizeof self->path, "%s", settings->fileName);
     self->rowBytes = (uint32_t(self->geometry.width > 0 ? self->geometry.width : 0) + 3u) & ~3u;
     geometry->chainHead = self;
     return 1;
@@ -55,13 +54,8 @@ intptr_t Attach(Bmp8File *self, intptr_t argument)
 intptr_t Open(Bmp8File *self)
 {
     self->ok = 0;
-    if (self->file || self->rowBuffer || self->geometry.width <= 0 || self->geometry.height <= 0)
-        return 0;
-    self->rowBuffer = static_cast<uint8_t *>(CheckedAlloc(kModule, __LINE__, self->rowBytes, 1));
-    if (!self->rowBuffer)
-        return 0;
-    self->file = WriterCreateFile(self->path, "wb", &self->ownFile);
-    if (!self->file)
+    if (!WriterStartFile(self->geometry, &self->rowBuffer, self->rowBytes, &self->file, self->path, "wb",
+                         &self->ownFile))
         return 0;
     uint8_t header[kBmpHeaderBytes] = {};
     BmpFillHeader(header, self->geometry.width, self->geometry.height, self->rowBytes, kPixelOffset, 8);
@@ -77,7 +71,8 @@ intptr_t Open(Bmp8File *self)
             return ShowError(11806);
         }
     }
-    self->ok = WriterLayOutRows(&self->file, self->path, &self->ownFile, self->rowBuffer, self->rowBytes, self->geometry.height);
+    self->ok = WriterLayOutRows(&self->file, self->path, &self->ownFile, self->rowBuffer, self->rowBytes,
+                                self->geometry.height);
     return self->ok;
 }
 

@@ -37,11 +37,10 @@ intptr_t Attach(BmpFile *self, intptr_t argument)
 {
     RenOutGeometry *geometry;
     const RenderSettings *settings;
-    if (!WriterAttach(argument, &self->geometry, &geometry, &settings))
+    if (!WriterAttach(argument, !self->file && !self->rowBuffer, &self->geometry, self->path, &geometry, &settings))
         return 0;
     self->hostWindow = settings->hostWindow;
     self->askCallback = settings->askCallback;
-    std::snprintf(self->path, sizeof self->path, "%s", settings->fileName);
     self->rowBytes = (3u * uint32_t(self->geometry.width > 0 ? self->geometry.width : 0) + 3u) & ~3u;
     // The file carries no alpha, yet asks for it as the Targa writer does.
     if ((settings->flags & RS_ALPHA) && (geometry->content & RO_CONTENT_ALPHA))
@@ -53,20 +52,16 @@ intptr_t Attach(BmpFile *self, intptr_t argument)
 intptr_t Open(BmpFile *self)
 {
     self->ok = 0;
-    if (self->file || self->rowBuffer || self->geometry.width <= 0 || self->geometry.height <= 0)
-        return 0;
-    self->rowBuffer = static_cast<uint8_t *>(CheckedAlloc(kModule, __LINE__, self->rowBytes, 1));
-    if (!self->rowBuffer)
-        return 0;
-    self->file = WriterCreateFile(self->path, "wb", &self->ownFile);
-    if (!self->file)
+    if (!WriterStartFile(self->geometry, &self->rowBuffer, self->rowBytes, &self->file, self->path, "wb",
+                         &self->ownFile))
         return 0;
     uint8_t header[kBmpHeaderBytes] = {};
     BmpFillHeader(header, self->geometry.width, self->geometry.height, self->rowBytes, kBmpHeaderBytes, 24);
     if (SafeWrite(header, 1, 14, self->file) != 14 || std::ferror(self->file) ||
         SafeWrite(header + 14, 1, 40, self->file) != 40 || std::ferror(self->file))
         return 0;
-    self->ok = WriterLayOutRows(&self->file, self->path, &self->ownFile, self->rowBuffer, self->rowBytes, self->geometry.height);
+    self->ok = WriterLayOutRows(&self->file, self->path, &self->ownFile, self->rowBuffer, self->rowBytes,
+                                self->geometry.height);
     return self->ok;
 }
 

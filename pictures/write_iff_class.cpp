@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -50,19 +51,19 @@ intptr_t Attach(IffFile *self, intptr_t argument)
 {
     RenOutGeometry *geometry;
     const RenderSettings *settings;
-    if (!WriterAttach(argument, &self->geometry, &geometry, &settings))
+    const bool idle = !self->file && !self->packBuffer && !self->bitmap.planes[0];
+    if (!WriterAttach(argument, idle, &self->geometry, self->path, &geometry, &settings))
         return 0;
     const bool alpha = (settings->flags & RS_ALPHA) && (geometry->content & RO_CONTENT_ALPHA);
     // The alpha file's name must fit whole: a cut name could be any file.
     char directory[256];
     const size_t kept = DirectoryPart(directory, sizeof directory, settings->fileName);
-    const int n = std::snprintf(self->alphaPath, sizeof self->alphaPath, "%s" "a_%s", directory,
-                                settings->fileName + kept);
-    if (alpha && (n < 0 || size_t(n) >= sizeof self->alphaPath))
+    const std::string alphaName = std::string(directory) + "a_" + (settings->fileName + kept);
+    if (alpha && alphaName.size() >= sizeof self->alphaPath)
         return 0;
+    std::snprintf(self->alphaPath, sizeof self->alphaPath, "%s", alphaName.c_str());
     self->hostWindow = settings->hostWindow;
     self->askCallback = settings->askCallback;
-    std::snprintf(self->path, sizeof self->path, "%s", settings->fileName);
     self->alphaBits = alpha ? 8 : 0;
     if (alpha)
         geometry->requests |= RO_REQUEST_ALPHA;
@@ -107,7 +108,7 @@ intptr_t Open(IffFile *self)
 {
     self->iffError = 0;
     const int width = self->geometry.width;
-    if (self->file || self->packBuffer || width <= 0 || self->geometry.height <= 0)
+    if (self->file || self->packBuffer || self->bitmap.planes[0] || width <= 0 || self->geometry.height <= 0)
         return 0;
     if (!AllocPlanes(&self->bitmap, width, 1, 24))
         return 0;

@@ -43,12 +43,11 @@ intptr_t Attach(Pcx8File *self, intptr_t argument)
 {
     RenOutGeometry *geometry;
     const RenderSettings *settings;
-    if (!WriterAttach(argument, &self->geometry, &geometry, &settings))
+    if (!WriterAttach(argument, !self->file && !self->rowBuffer, &self->geometry, self->path, &geometry, &settings))
         return 0;
     self->hostWindow = settings->hostWindow;
     self->askCallback = settings->askCallback;
     self->settings = settings;
-    std::snprintf(self->path, sizeof self->path, "%s", settings->fileName);
     self->rowBytes = (uint32_t(self->geometry.width > 0 ? self->geometry.width : 0) + 1u) & ~1u;
     geometry->chainHead = self;
     return 1;
@@ -75,13 +74,8 @@ void FillHeader(const Pcx8File *self, uint8_t *h)
 intptr_t Open(Pcx8File *self)
 {
     self->ok = 0;
-    if (self->file || self->rowBuffer || self->geometry.width <= 0 || self->geometry.height <= 0)
-        return 0;
-    self->rowBuffer = static_cast<uint8_t *>(CheckedAlloc(kModule, __LINE__, BufferBytes(self), 1));
-    if (!self->rowBuffer)
-        return 0;
-    self->file = WriterCreateFile(self->path, "wb", &self->ownFile);
-    if (!self->file)
+    if (!WriterStartFile(self->geometry, &self->rowBuffer, BufferBytes(self), &self->file, self->path, "wb",
+                         &self->ownFile))
         return 0;
     uint8_t header[128] = {};
     FillHeader(self, header);

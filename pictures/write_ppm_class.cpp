@@ -20,9 +20,8 @@ intptr_t Attach(PpmFile *self, intptr_t argument)
 {
     RenOutGeometry *geometry;
     const RenderSettings *settings;
-    if (!WriterAttach(argument, &self->geometry, &geometry, &settings))
+    if (!WriterAttach(argument, !self->file && !self->rowBuffer, &self->geometry, self->path, &geometry, &settings))
         return 0;
-    std::snprintf(self->path, sizeof self->path, "%s", settings->fileName);
     self->rowBytes = 3u * uint32_t(self->geometry.width > 0 ? self->geometry.width : 0);
     geometry->chainHead = self;
     return 1;
@@ -31,13 +30,8 @@ intptr_t Attach(PpmFile *self, intptr_t argument)
 intptr_t Open(PpmFile *self)
 {
     self->ok = 0;
-    if (self->file || self->rowBuffer || self->geometry.width <= 0 || self->geometry.height <= 0)
-        return 0;
-    self->rowBuffer = static_cast<uint8_t *>(CheckedAlloc(kModule, __LINE__, self->rowBytes, 1));
-    if (!self->rowBuffer)
-        return 0;
-    self->file = WriterCreateFile(self->path, "wb", &self->ownFile);
-    if (!self->file)
+    if (!WriterStartFile(self->geometry, &self->rowBuffer, self->rowBytes, &self->file, self->path, "wb",
+                         &self->ownFile))
         return 0;
     char header[40];
     const int n = std::snprintf(header, sizeof header, "P6 %d %d 255 ", self->geometry.width, self->geometry.height);

@@ -37,9 +37,8 @@ intptr_t Attach(RawFile *self, intptr_t argument)
 {
     RenOutGeometry *geometry;
     const RenderSettings *settings;
-    if (!WriterAttach(argument, &self->geometry, &geometry, &settings))
+    if (!WriterAttach(argument, !self->file && !self->rowBuffer, &self->geometry, self->path, &geometry, &settings))
         return 0;
-    std::snprintf(self->path, sizeof self->path, "%s", settings->fileName);
     const uint32_t width = uint32_t(self->geometry.width > 0 ? self->geometry.width : 0);
     self->rowBytes = width * (Preview(self) ? 4u : kShadedPixelBytes);
     geometry->chainHead = self;
@@ -49,15 +48,10 @@ intptr_t Attach(RawFile *self, intptr_t argument)
 intptr_t Open(RawFile *self)
 {
     self->ok = 0;
-    if (self->file || self->rowBuffer || self->geometry.width <= 0 || self->geometry.height <= 0)
-        return 0;
     // The stored form is fixed little-endian whatever the host's records
     // look like, so even this writer converts each row into a buffer.
-    self->rowBuffer = static_cast<uint8_t *>(CheckedAlloc(kModule, __LINE__, self->rowBytes, 1));
-    if (!self->rowBuffer)
-        return 0;
-    self->file = WriterCreateFile(self->path, "wb", &self->ownFile);
-    if (!self->file)
+    if (!WriterStartFile(self->geometry, &self->rowBuffer, self->rowBytes, &self->file, self->path, "wb",
+                         &self->ownFile))
         return 0;
     uint8_t header[12] = {};
     PutBig16(header, uint32_t(self->geometry.width));

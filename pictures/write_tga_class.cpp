@@ -37,11 +37,10 @@ intptr_t Attach(TgaFile *self, intptr_t argument)
 {
     RenOutGeometry *geometry;
     const RenderSettings *settings;
-    if (!WriterAttach(argument, &self->geometry, &geometry, &settings))
+    if (!WriterAttach(argument, !self->file && !self->rowBuffer, &self->geometry, self->path, &geometry, &settings))
         return 0;
     self->hostWindow = settings->hostWindow;
     self->askCallback = settings->askCallback;
-    std::snprintf(self->path, sizeof self->path, "%s", settings->fileName);
     if ((settings->flags & RS_ALPHA) && (geometry->content & RO_CONTENT_ALPHA)) {
         geometry->requests |= RO_REQUEST_ALPHA;
         self->alphaBits = 8;
@@ -56,14 +55,9 @@ intptr_t Open(TgaFile *self)
 {
     self->ok = 0;
     const int width = self->geometry.width;
-    if (self->file || self->rowBuffer || width <= 0 || self->geometry.height <= 0)
-        return 0;
     self->rowBytes = static_cast<uint32_t>(width) * (self->alphaBits ? 4u : 3u);
-    self->rowBuffer = static_cast<uint8_t *>(CheckedAlloc(kModule, __LINE__, self->rowBytes, 1));
-    if (!self->rowBuffer)
-        return 0;
-    self->file = WriterCreateFile(self->path, "wb", &self->ownFile);
-    if (!self->file)
+    if (!WriterStartFile(self->geometry, &self->rowBuffer, self->rowBytes, &self->file, self->path, "wb",
+                         &self->ownFile))
         return 0;
     uint8_t header[kHeaderBytes] = {};
     header[2] = 2;

@@ -408,4 +408,22 @@ TEST_F(FileWriters, AFailedOpenRemovesNothingEvenWhenAskedTo)
     EXPECT_EQ(g_asked, 0);
 }
 
+TEST_F(FileWriters, AnOpenWriterRefusesASecondAttachUntilItsClose)
+{
+    for (const unsigned id : {CLASS_IFF_FILE, CLASS_TGA_FILE, CLASS_RAW_FILE, CLASS_BMP_FILE, CLASS_BMP8_FILE,
+                              CLASS_PCX8_FILE, CLASS_PPM_FILE, CLASS_JPEG_FILE}) {
+        RenOutGeometry g = Geometry(3, 2, RO_CONTENT_SHADED);
+        void *writer = Start(id, &g);
+        ASSERT_NE(writer, nullptr) << id;
+        RenOutGeometry wider = Geometry(300, 2, RO_CONTENT_SHADED);
+        EXPECT_EQ(SendMsgTags(writer, RO_ATTACH, RO_GEOMETRY, &wider, RO_SETTINGS, &settings, 0), 0) << id;
+        std::vector<RenOutPixel> row(3);
+        EXPECT_EQ(Row(writer, 0, row.data()), 1) << id;
+        EXPECT_EQ(SendMsgTags(writer, RO_CLOSE, RO_SUCCESS, 0, 0), 1) << id;
+        EXPECT_EQ(SendMsgTags(writer, RO_ATTACH, RO_GEOMETRY, &wider, RO_SETTINGS, &settings, 0), 1) << id;
+        VnSendMsg(writer, 2, 0);
+        std::remove(path.c_str());
+    }
+}
+
 }  // namespace

@@ -124,7 +124,8 @@ TEST(Palette8, RandomOffsetsComeFromATableOfTheChosenMaskAndAmount)
 {
     for (const int mode : {1, 2}) {
         const PaletteMapping none = Open(mode, 0);
-        EXPECT_TRUE(std::all_of(std::begin(none.ditherTable), std::end(none.ditherTable), [](uint8_t v) { return v == 0; }));
+        EXPECT_TRUE(std::all_of(std::begin(none.ditherTable), std::end(none.ditherTable),
+                                [](uint8_t v) { return v == 0; }));
         PaletteMapping half = Open(mode, 128);
         const auto [low, high] = std::minmax_element(std::begin(half.ditherTable), std::end(half.ditherTable));
         EXPECT_EQ(*low, 0) << mode;

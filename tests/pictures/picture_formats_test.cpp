@@ -31,7 +31,10 @@ bool ParsePpm(const std::string &ppm, Rgb *image)
     return !image->pixels.empty();
 }
 
-bool Decode(const std::string &command, Rgb *image) { return ParsePpm(CommandOutput(command + " 2>/dev/null"), image); }
+bool Decode(const std::string &command, Rgb *image)
+{
+    return ParsePpm(CommandOutput(command + " 2>/dev/null"), image);
+}
 
 bool Exists(const std::string &path)
 {
