@@ -7,7 +7,6 @@
 
 #include "pictures/output_classes.h"
 
-#include "core/checked_alloc.h"
 #include "core/class_calls.h"
 #include "model/class_system.h"
 #include "model/render_settings.h"
@@ -17,8 +16,6 @@
 #include <cstdio>
 
 namespace {
-
-constexpr const char *kModule = "pictures\\wbmp";
 
 struct BmpFile {
     RenOut base;

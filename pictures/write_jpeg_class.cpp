@@ -28,7 +28,7 @@ struct JpegFile {
 intptr_t Open(JpegFile *self, ClassRecord *cls, intptr_t argument)
 {
     const std::string temporary = KernelPrivateFile("tmp.ppm");
-    if (temporary.empty() || temporary.size() >= sizeof self->ppm.path)
+    if (self->targetPath[0] || temporary.empty() || temporary.size() >= sizeof self->ppm.path)
         return 0;
     std::memcpy(self->targetPath, self->ppm.path, sizeof self->targetPath);
     std::snprintf(self->ppm.path, sizeof self->ppm.path, "%s", temporary.c_str());

@@ -6,7 +6,6 @@
 // ask callback says to delete it.
 #include "pictures/write_pcx8_class.h"
 
-#include "core/checked_alloc.h"
 #include "core/class_calls.h"
 #include "model/class_system.h"
 #include "model/render_settings.h"
@@ -17,7 +16,6 @@
 
 namespace {
 
-constexpr const char *kModule = "pictures\\wpcx8";
 // The resolution and screen fields: fixed, so a file never depends on the
 // display the engine runs on (headless runs have none).
 constexpr uint32_t kScreenWidth = 640, kScreenHeight = 480;

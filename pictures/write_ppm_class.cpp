@@ -3,7 +3,6 @@
 // picture is deleted without asking.
 #include "pictures/write_ppm_class.h"
 
-#include "core/checked_alloc.h"
 #include "core/class_calls.h"
 #include "model/class_system.h"
 #include "model/render_settings.h"
@@ -13,8 +12,6 @@
 #include <cstdio>
 
 namespace {
-
-constexpr const char *kModule = "pictures\\wppm";
 
 intptr_t Attach(PpmFile *self, intptr_t argument)
 {

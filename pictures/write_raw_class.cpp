@@ -5,7 +5,6 @@
 // deleted without asking.
 #include "pictures/output_classes.h"
 
-#include "core/checked_alloc.h"
 #include "core/class_calls.h"
 #include "model/class_system.h"
 #include "model/render_settings.h"
@@ -17,7 +16,6 @@
 
 namespace {
 
-constexpr const char *kModule = "pictures\\wraw";
 constexpr uint32_t kShadedPixelBytes = 24;
 
 struct RawFile {

@@ -5,7 +5,6 @@
 // callback says to delete it.
 #include "pictures/output_classes.h"
 
-#include "core/checked_alloc.h"
 #include "core/class_calls.h"
 #include "model/class_system.h"
 #include "model/render_settings.h"
@@ -16,7 +15,6 @@
 
 namespace {
 
-constexpr const char *kModule = "pictures\\wtga";
 constexpr size_t kHeaderBytes = 18;
 
 struct TgaFile {
