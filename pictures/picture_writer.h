@@ -86,6 +86,43 @@ bool WriterEndFile(FILE **file, bool complete, IncompleteRule rule, const char *
 // Frees a writer's buffer (allocated with CheckedAlloc) and forgets it.
 void WriterFreeBlock(uint8_t **block, size_t bytes);
 
+// The close and the delete-while-open of the writers whose records hold
+// `file`, `rowBuffer` of `rowBytes`, `ok`, `path` and `ownFile` (and, for
+// the ask rule, `hostWindow` and `askCallback`). After a close by the
+// delete rule `ok` tells whether the picture was written whole.
+template <class W>
+intptr_t WriterCloseAsking(W *self, intptr_t argument)
+{
+    WriterEndFile(&self->file, WriterCloseSuccess(argument) && self->ok, IncompleteRule::Ask, self->path,
+                  &self->ownFile, self->hostWindow, self->askCallback);
+    WriterFreeBlock(&self->rowBuffer, self->rowBytes);
+    self->ok = 0;
+    return 1;
+}
+template <class W>
+intptr_t WriterCloseDeleting(W *self, intptr_t argument)
+{
+    WriterFreeBlock(&self->rowBuffer, self->rowBytes);
+    self->ok = WriterEndFile(&self->file, WriterCloseSuccess(argument) && self->ok, IncompleteRule::Delete,
+                             self->path, &self->ownFile);
+    return 1;
+}
+// Deleted while open: an "ask" writer's file stays as written so far.
+template <class W>
+void WriterDropKeeping(W *self)
+{
+    WriterCloseFile(&self->file);
+    WriterFreeBlock(&self->rowBuffer, self->rowBytes);
+}
+// Deleted while open: a "delete" writer's unfinished picture goes.
+template <class W>
+void WriterDropDeleting(W *self)
+{
+    if (self->file)
+        WriterEndFile(&self->file, false, IncompleteRule::Delete, self->path, &self->ownFile);
+    WriterFreeBlock(&self->rowBuffer, self->rowBytes);
+}
+
 // The dispatcher of a file writer, instantiated in each writer's file with
 // its own steps: the protocol messages go to them, message 2 (delete) lets
 // the writer drop what an unfinished cycle holds, every other message goes

@@ -98,24 +98,10 @@ intptr_t Line(Bmp8File *self, intptr_t argument)
     return 1;
 }
 
-intptr_t Close(Bmp8File *self, intptr_t argument)
-{
-    WriterEndFile(&self->file, WriterCloseSuccess(argument) && self->ok, IncompleteRule::Ask, self->path,
-                  &self->ownFile, self->hostWindow, self->askCallback);
-    WriterFreeBlock(&self->rowBuffer, self->rowBytes);
-    self->ok = 0;
-    return 1;
-}
-
-void Drop(Bmp8File *self)
-{
-    WriterCloseFile(&self->file);
-    WriterFreeBlock(&self->rowBuffer, self->rowBytes);
-}
-
 intptr_t Bmp8Dispatch(ClassRecord *cls, void *object, uint32_t message, intptr_t argument)
 {
-    return WriterDispatch<Bmp8File, Attach, Open, Line, Close, Drop>(cls, object, message, argument);
+    return WriterDispatch<Bmp8File, Attach, Open, Line, WriterCloseAsking<Bmp8File>, WriterDropKeeping<Bmp8File>>(
+        cls, object, message, argument);
 }
 
 }  // namespace

@@ -90,24 +90,10 @@ intptr_t Line(BmpFile *self, intptr_t argument)
     return 1;
 }
 
-intptr_t Close(BmpFile *self, intptr_t argument)
-{
-    WriterEndFile(&self->file, WriterCloseSuccess(argument) && self->ok, IncompleteRule::Ask, self->path,
-                  &self->ownFile, self->hostWindow, self->askCallback);
-    WriterFreeBlock(&self->rowBuffer, self->rowBytes);
-    self->ok = 0;
-    return 1;
-}
-
-void Drop(BmpFile *self)
-{
-    WriterCloseFile(&self->file);
-    WriterFreeBlock(&self->rowBuffer, self->rowBytes);
-}
-
 intptr_t BmpDispatch(ClassRecord *cls, void *object, uint32_t message, intptr_t argument)
 {
-    return WriterDispatch<BmpFile, Attach, Open, Line, Close, Drop>(cls, object, message, argument);
+    return WriterDispatch<BmpFile, Attach, Open, Line, WriterCloseAsking<BmpFile>, WriterDropKeeping<BmpFile>>(
+        cls, object, message, argument);
 }
 
 }  // namespace

@@ -64,27 +64,10 @@ intptr_t Line(PpmFile *self, intptr_t argument)
     return 1;
 }
 
-intptr_t Close(PpmFile *self, intptr_t argument)
-{
-    WriterFreeBlock(&self->rowBuffer, self->rowBytes);
-    // `ok` stays telling whether the picture was written whole: "JPEG file"
-    // reads it after this close.
-    self->ok = WriterEndFile(&self->file, WriterCloseSuccess(argument) && self->ok, IncompleteRule::Delete,
-                             self->path, &self->ownFile);
-    return 1;
-}
-
-// Deleted while open: an unfinished picture is removed, as at a failed close.
-void Drop(PpmFile *self)
-{
-    if (self->file)
-        WriterEndFile(&self->file, false, IncompleteRule::Delete, self->path, &self->ownFile);
-    WriterFreeBlock(&self->rowBuffer, self->rowBytes);
-}
-
 intptr_t PpmDispatch(ClassRecord *cls, void *object, uint32_t message, intptr_t argument)
 {
-    return WriterDispatch<PpmFile, Attach, Open, Line, Close, Drop>(cls, object, message, argument);
+    return WriterDispatch<PpmFile, Attach, Open, Line, WriterCloseDeleting<PpmFile>, WriterDropDeleting<PpmFile>>(
+        cls, object, message, argument);
 }
 
 }  // namespace

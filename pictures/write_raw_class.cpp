@@ -100,26 +100,10 @@ intptr_t Line(RawFile *self, intptr_t argument)
     return 1;
 }
 
-intptr_t Close(RawFile *self, intptr_t argument)
-{
-    WriterEndFile(&self->file, WriterCloseSuccess(argument) && self->ok, IncompleteRule::Delete, self->path,
-                  &self->ownFile);
-    WriterFreeBlock(&self->rowBuffer, self->rowBytes);
-    self->ok = 0;
-    return 1;
-}
-
-// Deleted while open: an unfinished picture is removed, as at a failed close.
-void Drop(RawFile *self)
-{
-    if (self->file)
-        WriterEndFile(&self->file, false, IncompleteRule::Delete, self->path, &self->ownFile);
-    WriterFreeBlock(&self->rowBuffer, self->rowBytes);
-}
-
 intptr_t RawDispatch(ClassRecord *cls, void *object, uint32_t message, intptr_t argument)
 {
-    return WriterDispatch<RawFile, Attach, Open, Line, Close, Drop>(cls, object, message, argument);
+    return WriterDispatch<RawFile, Attach, Open, Line, WriterCloseDeleting<RawFile>, WriterDropDeleting<RawFile>>(
+        cls, object, message, argument);
 }
 
 }  // namespace

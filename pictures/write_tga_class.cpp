@@ -101,25 +101,10 @@ intptr_t Line(TgaFile *self, intptr_t argument)
     return 1;
 }
 
-intptr_t Close(TgaFile *self, intptr_t argument)
-{
-    WriterEndFile(&self->file, WriterCloseSuccess(argument) && self->ok, IncompleteRule::Ask, self->path,
-                  &self->ownFile, self->hostWindow, self->askCallback);
-    WriterFreeBlock(&self->rowBuffer, self->rowBytes);
-    self->ok = 0;
-    return 1;
-}
-
-// Deleted while open: the file stays as written so far, nothing leaks.
-void Drop(TgaFile *self)
-{
-    WriterCloseFile(&self->file);
-    WriterFreeBlock(&self->rowBuffer, self->rowBytes);
-}
-
 intptr_t TgaDispatch(ClassRecord *cls, void *object, uint32_t message, intptr_t argument)
 {
-    return WriterDispatch<TgaFile, Attach, Open, Line, Close, Drop>(cls, object, message, argument);
+    return WriterDispatch<TgaFile, Attach, Open, Line, WriterCloseAsking<TgaFile>, WriterDropKeeping<TgaFile>>(
+        cls, object, message, argument);
 }
 
 }  // namespace
