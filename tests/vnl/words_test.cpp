@@ -288,6 +288,6 @@ INSTANTIATE_TEST_SUITE_P(Eval, Script, ::testing::Values(
 INSTANTIATE_TEST_SUITE_P(PendingFamilies, Script, ::testing::Values(
     ScriptCase{"C_SKELETON", "", 0, 2060},
     ScriptCase{"1 2 O_DERIV 3", "", 0, 2060, 0},
-    ScriptCase{"UI_WINDOW", "", 0, 2060}));
+    ScriptCase{"O_EVAL", "", 0, 2060}));
 
 }  // namespace
