@@ -218,7 +218,8 @@ intptr_t UiWndProc(WinHandle window, uint32_t message, uintptr_t wparam, intptr_
 {
     auto *c = static_cast<VnlContext *>(WinGetUserData(window, 0));
     auto *item = static_cast<VnlUiItem *>(WinGetUserData(window, 1));
-    if (!c || UiFindItem(c, reinterpret_cast<VnlCell>(item)) != item || !item || item->window != window)
+    // Only a record of the interpreter's list is followed.
+    if (!c || !item || UiFindItem(c, reinterpret_cast<VnlCell>(item)) != item || item->window != window)
         return WinDefaultProc(window, message, wparam, lparam);
     switch (message) {
     case WinMsgDestroy:

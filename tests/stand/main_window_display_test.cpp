@@ -11,37 +11,21 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 namespace {
 
-TEST(MainWindowOnADisplay, ShowsAQueuedFileAndClosesCleanly)
+using MainWindowOnADisplay = DisplayTest;
+
+TEST_F(MainWindowOnADisplay, ShowsAQueuedFileAndClosesCleanly)
 {
-    std::string xvfb = FindProgram("Xvfb"), import = FindProgram("import");
-    if (xvfb.empty() || import.empty())
-        GTEST_SKIP() << "Xvfb or import is not installed";
-    Xvfb server;
-    if (!server.Start(xvfb))
-        GTEST_SKIP() << "Xvfb did not start";
-    const char *before = std::getenv("DISPLAY");
-    std::string previousDisplay = before ? before : "";
-    setenv("DISPLAY", server.display().c_str(), 1);
-    bool opened = WinInitDisplay();
-    if (before)
-        setenv("DISPLAY", previousDisplay.c_str(), 1);
-    else
-        unsetenv("DISPLAY");
-    ASSERT_TRUE(opened);
-    ASSERT_FALSE(WinIsHeadless());
+    ASSERT_TRUE(OpenDisplay());
     ASSERT_EQ(CreateMainWindow(), 1);
     WinShowWindow(MainWindow());
     WinSendMessage(MainWindow(), MSG_REFRESH_QUEUE);
     PumpFor(300);
 
-    TempDir dir;
-    std::string empty = Screenshot(import, server.display(), dir, "empty.rgb");
+    std::string empty = Screenshot("empty.rgb");
     ASSERT_EQ(empty.size(), 640u * 480u * 3u);
     // Not blank: the window's frame, buttons, labels and list are there.
     EXPECT_GE(DistinctColours(empty), 4u);
@@ -53,12 +37,12 @@ TEST(MainWindowOnADisplay, ShowsAQueuedFileAndClosesCleanly)
     PumpFor(300);
     EXPECT_EQ(WinListText(WinGetControl(MainWindow(), IDC_QUEUE), 0), scene);
     EXPECT_TRUE(WinIsEnabled(WinGetControl(MainWindow(), IDC_PROCESS_ALL)));
-    std::string queued = Screenshot(import, server.display(), dir, "queued.rgb");
+    std::string queued = Screenshot("queued.rgb");
     ASSERT_EQ(queued.size(), empty.size());
     // The path's line appeared in the list, and "Process All" came alive.
     EXPECT_GE(DifferingPixels(empty, queued), 50u);
 
-    ASSERT_TRUE(SendCloseRequest(server.display(), "Vorn Stand Alone Rendering Engine"));
+    ASSERT_TRUE(SendCloseRequest(display(), "Vorn Stand Alone Rendering Engine"));
     for (int i = 0; i < 200 && MainWindow() != WinHandle::None; ++i)
         PumpFor(10);
     EXPECT_EQ(MainWindow(), WinHandle::None);
@@ -72,38 +56,24 @@ TEST(MainWindowOnADisplay, ShowsAQueuedFileAndClosesCleanly)
 // The program itself on the display: it opens its window, works the queue
 // off (the failing script stays in the list, its error in the status line,
 // with no box to answer), and ends with status 0 when the window is closed.
-TEST(MainWindowOnADisplay, TheProgramShowsItsQueueAndEndsWhenClosed)
+TEST_F(MainWindowOnADisplay, TheProgramShowsItsQueueAndEndsWhenClosed)
 {
-    std::string xvfb = FindProgram("Xvfb"), import = FindProgram("import");
-    if (xvfb.empty() || import.empty())
-        GTEST_SKIP() << "Xvfb or import is not installed";
-    Xvfb server;
-    if (!server.Start(xvfb))
-        GTEST_SKIP() << "Xvfb did not start";
-    TempDir dir;
     std::string script = dir.file("stays queued.vnl");
     dir.write("stays queued.vnl", "1 2 + .\nNOSUCHWORD\n");
 
     std::string outPath = dir.file("out.txt");
-    pid_t pid = StartProgramOnDisplay(server.display(), {"-l", script}, outPath);
+    pid_t pid = StartProgramOnDisplay(display(), {"-l", script}, outPath);
     ASSERT_GT(pid, 0);
 
     const char *title = "Vorn Stand Alone Rendering Engine";
-    bool up = WaitForWindow(server.display(), title);
+    bool up = WaitForWindow(display(), title);
     ASSERT_TRUE(up) << "no window appeared";
     // The queue is worked off and drawn at once; wait until the screen
     // stops changing.
-    std::string shot, previous;
-    for (int i = 0; i < 40; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        shot = Screenshot(import, server.display(), dir, "program.rgb");
-        if (!shot.empty() && shot == previous)
-            break;
-        previous = shot;
-    }
+    std::string shot = SettledScreenshot("program.rgb");
     EXPECT_GE(DistinctColours(shot), 4u);
 
-    ASSERT_TRUE(SendCloseRequest(server.display(), title));
+    ASSERT_TRUE(SendCloseRequest(display(), title));
     int status = WaitForProgram(pid, 5000);
     ASSERT_NE(status, -1) << "the program did not end after the close request";
     EXPECT_EQ(status, 0);

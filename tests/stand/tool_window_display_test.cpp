@@ -12,26 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <string>
-#include <thread>
 
 namespace {
 
-// Opens the FLTK backend on the server's display; false when it did not.
-bool OpenDisplay(const Xvfb &server)
-{
-    const char *before = std::getenv("DISPLAY");
-    std::string previous = before ? before : "";
-    setenv("DISPLAY", server.display().c_str(), 1);
-    bool opened = WinInitDisplay();
-    if (before)
-        setenv("DISPLAY", previous.c_str(), 1);
-    else
-        unsetenv("DISPLAY");
-    return opened && !WinIsHeadless();
-}
+using ToolWindowOnADisplay = DisplayTest;
 
 int64_t Value(VnlContext *c, const char *text)
 {
@@ -51,15 +36,9 @@ bool PumpUntil(Condition condition)
     return condition();
 }
 
-TEST(ToolWindowOnADisplay, ClicksAndCloseRequestsReachTheScript)
+TEST_F(ToolWindowOnADisplay, ClicksAndCloseRequestsReachTheScript)
 {
-    std::string xvfb = FindProgram("Xvfb"), import = FindProgram("import");
-    if (xvfb.empty() || import.empty())
-        GTEST_SKIP() << "Xvfb or import is not installed";
-    Xvfb server;
-    if (!server.Start(xvfb))
-        GTEST_SKIP() << "Xvfb did not start";
-    ASSERT_TRUE(OpenDisplay(server));
+    ASSERT_TRUE(OpenDisplay());
     VnlContext *c = VnlCreate(kVnlDefaultDataStack, kVnlDefaultReturnStack, kVnlDefaultControlFlow,
                               kVnlDefaultDictionary, kVnlDefaultStrings);
     ASSERT_NE(c, nullptr);
@@ -73,35 +52,34 @@ TEST(ToolWindowOnADisplay, ClicksAndCloseRequestsReachTheScript)
     auto *b = reinterpret_cast<VnlUiItem *>(Value(c, "b FETCH"));
     ASSERT_NE(b, nullptr);
     PumpFor(300);
-    ASSERT_TRUE(WindowShown(server.display(), "Script tools"));
+    ASSERT_TRUE(WindowShown(display(), "Script tools"));
 
-    TempDir dir;
-    std::string shot = Screenshot(import, server.display(), dir, "tools.rgb", "Script tools");
+    std::string shot = Screenshot("tools.rgb", "Script tools");
     ASSERT_FALSE(shot.empty());
     // The background, the button's face and frame, the texts.
     EXPECT_GE(DistinctColours(shot), 4u);
 
     WinRect button = WinGetWindowRect(b->window);
-    ASSERT_TRUE(ClickWindow(server.display(), "Script tools", (button.left + button.right) / 2,
+    ASSERT_TRUE(ClickWindow(display(), "Script tools", (button.left + button.right) / 2,
                             (button.top + button.bottom) / 2));
     EXPECT_TRUE(PumpUntil([&] { return Value(c, "clicks FETCH") == 1; })) << "the button's word ran";
 
     // A press on the window itself gives its position and code 1, the
     // release code 2.
-    ASSERT_TRUE(ClickWindow(server.display(), "Script tools", 5, 90));
+    ASSERT_TRUE(ClickWindow(display(), "Script tools", 5, 90));
     EXPECT_TRUE(PumpUntil([&] { return Value(c, "e0 FETCH") == 2; }));
     EXPECT_EQ(Value(c, "e2 FETCH"), 5);
     EXPECT_EQ(Value(c, "e1 FETCH"), 90);
 
-    ASSERT_TRUE(SendCloseRequest(server.display(), "Script tools"));
+    ASSERT_TRUE(SendCloseRequest(display(), "Script tools"));
     EXPECT_TRUE(PumpUntil([&] { return Value(c, "e0 FETCH") == 3; })) << "the window's word saw the request";
     PumpFor(100);
-    EXPECT_TRUE(WindowShown(server.display(), "Script tools")) << "a window with a token stays open";
+    EXPECT_TRUE(WindowShown(display(), "Script tools")) << "a window with a token stays open";
 
     // The interpreter's end takes its windows off the screen.
     VnlFree(c);
     PumpFor(200);
-    EXPECT_FALSE(WindowShown(server.display(), "Script tools"));
+    EXPECT_FALSE(WindowShown(display(), "Script tools"));
     EXPECT_EQ(WinTopLevelCount(), 0);
     WinReset();
 }
@@ -109,15 +87,8 @@ TEST(ToolWindowOnADisplay, ClicksAndCloseRequestsReachTheScript)
 // The program runs a script that opens a tool window next to the main
 // window: a click on its button and a close request each change its
 // caption, the window stays, and closing the main window ends the program.
-TEST(ToolWindowOnADisplay, TheProgramKeepsItsToolWindowUntilTheMainWindowCloses)
+TEST_F(ToolWindowOnADisplay, TheProgramKeepsItsToolWindowUntilTheMainWindowCloses)
 {
-    std::string xvfb = FindProgram("Xvfb"), import = FindProgram("import");
-    if (xvfb.empty() || import.empty())
-        GTEST_SKIP() << "Xvfb or import is not installed";
-    Xvfb server;
-    if (!server.Start(xvfb))
-        GTEST_SKIP() << "Xvfb did not start";
-    TempDir dir;
     dir.write("tools.vnl",
               "VARIABLE win\n"
               ": CAPTION 0 SWAP 3 win FETCH UI_SETATTRS ;\n"
@@ -127,30 +98,23 @@ TEST(ToolWindowOnADisplay, TheProgramKeepsItsToolWindowUntilTheMainWindowCloses)
               "0 win FETCH & ON-GO 0 0 150 60 \"Press\" UI_BUTTON DROP\n"
               "0 20 9 win FETCH 0 40 80 100 12 \"Depth\" UI_SLIDER DROP\n");
     std::string outPath = dir.file("out.txt");
-    pid_t pid = StartProgramOnDisplay(server.display(), {"-l", dir.file("tools.vnl")}, outPath);
+    pid_t pid = StartProgramOnDisplay(display(), {"-l", dir.file("tools.vnl")}, outPath);
     ASSERT_GT(pid, 0);
 
-    ASSERT_TRUE(WaitForWindow(server.display(), "VNL Tools")) << "no tool window appeared";
-    std::string shot, previous;
-    for (int i = 0; i < 40; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        shot = Screenshot(import, server.display(), dir, "tools.rgb", "VNL Tools");
-        if (!shot.empty() && shot == previous)
-            break;
-        previous = shot;
-    }
+    ASSERT_TRUE(WaitForWindow(display(), "VNL Tools")) << "no tool window appeared";
+    std::string shot = SettledScreenshot("tools.rgb", "VNL Tools");
     EXPECT_GE(DistinctColours(shot), 4u);
 
     // The button fills the upper half of the window.
     int width = 0, height = 0;
-    ASSERT_TRUE(WindowSize(server.display(), "VNL Tools", &width, &height));
-    ASSERT_TRUE(ClickWindow(server.display(), "VNL Tools", width / 2, height / 4));
-    EXPECT_TRUE(WaitForWindow(server.display(), "Pressed")) << "the click ran the button's word";
+    ASSERT_TRUE(WindowSize(display(), "VNL Tools", &width, &height));
+    ASSERT_TRUE(ClickWindow(display(), "VNL Tools", width / 2, height / 4));
+    EXPECT_TRUE(WaitForWindow(display(), "Pressed")) << "the click ran the button's word";
 
-    ASSERT_TRUE(SendCloseRequest(server.display(), "Pressed"));
-    EXPECT_TRUE(WaitForWindow(server.display(), "Close asked")) << "the close request ran the window's word";
+    ASSERT_TRUE(SendCloseRequest(display(), "Pressed"));
+    EXPECT_TRUE(WaitForWindow(display(), "Close asked")) << "the close request ran the window's word";
 
-    ASSERT_TRUE(SendCloseRequest(server.display(), "Vorn Stand Alone Rendering Engine"));
+    ASSERT_TRUE(SendCloseRequest(display(), "Vorn Stand Alone Rendering Engine"));
     int status = WaitForProgram(pid, 5000);
     ASSERT_NE(status, -1) << "the program did not end after its main window was closed";
     EXPECT_EQ(status, 0);

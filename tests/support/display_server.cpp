@@ -1,5 +1,6 @@
 #include "tests/support/display_server.h"
 
+#include "platform/ui/ui.h"
 #include "stand/progress.h"
 
 #include <X11/Xatom.h>
@@ -122,20 +123,10 @@ Xvfb::~Xvfb()
 pid_t StartProgramOnDisplay(const std::string &display, const std::vector<std::string> &words,
                             const std::string &outPath)
 {
-    std::vector<std::string> envText{"DISPLAY=" + display};
-    for (char **e = environ; *e; ++e)
-        if (std::string(*e).rfind("VORN_HEADLESS=", 0) != 0 && std::string(*e).rfind("DISPLAY=", 0) != 0)
-            envText.emplace_back(*e);
-    std::vector<char *> envp;
-    for (auto &e : envText)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    std::vector<std::string> envText = ProgramEnvironment("DISPLAY=" + display);
     std::vector<std::string> args{VORN_PROGRAM};
     args.insert(args.end(), words.begin(), words.end());
-    std::vector<char *> argv;
-    for (auto &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<char *> envp = SpawnPointers(envText), argv = SpawnPointers(args);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -177,9 +168,45 @@ void PumpFor(int milliseconds)
     }
 }
 
-std::string Screenshot(const std::string &import, const std::string &display, const TempDir &dir,
-                       const std::string &name, const char *title)
+void DisplayTest::SetUp()
 {
+    std::string xvfb = FindProgram("Xvfb");
+    import = FindProgram("import");
+    if (xvfb.empty() || import.empty())
+        GTEST_SKIP() << "Xvfb or import is not installed";
+    if (!server.Start(xvfb))
+        GTEST_SKIP() << "Xvfb did not start";
+}
+
+bool DisplayTest::OpenDisplay()
+{
+    const char *before = std::getenv("DISPLAY");
+    std::string previous = before ? before : "";
+    setenv("DISPLAY", display().c_str(), 1);
+    bool opened = WinInitDisplay();
+    if (before)
+        setenv("DISPLAY", previous.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+    return opened && !WinIsHeadless();
+}
+
+std::string DisplayTest::SettledScreenshot(const std::string &name, const char *title)
+{
+    std::string shot, previous;
+    for (int i = 0; i < 40; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        shot = Screenshot(name, title);
+        if (!shot.empty() && shot == previous)
+            break;
+        previous = shot;
+    }
+    return shot;
+}
+
+std::string DisplayTest::Screenshot(const std::string &name, const char *title)
+{
+    const std::string &display = server.display();
     std::string window = "root";
     if (title && *title) {
         unsigned long id = 0;

@@ -8,6 +8,8 @@
 
 #include "tests/support/run_program.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -42,10 +44,6 @@ int WaitForProgram(pid_t pid, int milliseconds);
 // Dispatches the engine's window messages for a while.
 void PumpFor(int milliseconds);
 
-// The root window (an empty title) or the top-level window with the title
-// as 8-bit RGB triples; "" when it could not be taken.
-std::string Screenshot(const std::string &import, const std::string &display, const TempDir &dir,
-                       const std::string &name, const char *title = "");
 size_t DistinctColours(const std::string &rgb);
 size_t DifferingPixels(const std::string &a, const std::string &b);
 
@@ -59,5 +57,24 @@ bool ClickWindow(const std::string &display, const char *title, int x, int y);
 bool WaitForWindow(const std::string &display, const char *title);
 // The window's size, or false.
 bool WindowSize(const std::string &display, const char *title, int *width, int *height);
+
+// A private Xvfb server for each test, which is skipped without Xvfb or
+// import.
+class DisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    // Opens the FLTK backend in this process on the server.
+    bool OpenDisplay();
+    // The root window (an empty title) or the top-level window with the
+    // title as 8-bit RGB triples; "" when it could not be taken.
+    std::string Screenshot(const std::string &name, const char *title = "");
+    // The same once the picture has stopped changing.
+    std::string SettledScreenshot(const std::string &name, const char *title = "");
+    const std::string &display() const { return server.display(); }
+
+    Xvfb server;
+    std::string import;
+    TempDir dir;
+};
 
 #endif

@@ -38,4 +38,10 @@ private:
 
 std::string ReadFileText(const std::string &path);
 
+// The environment of a program a test starts: this one's without
+// VORN_HEADLESS and DISPLAY, with `setting` first.
+std::vector<std::string> ProgramEnvironment(const std::string &setting);
+// The texts as posix_spawn takes them, ending with null.
+std::vector<char *> SpawnPointers(std::vector<std::string> &texts);
+
 #endif
