@@ -194,9 +194,11 @@ void UiSliderEvent(VnlContext *c, VnlUiItem *item, uint32_t code, int thumb)
 {
     if (item->kind != UiKindSlider)
         return;
-    int p = WinScrollGetPosition(item->window), low = 0, high = 0;
+    int low = 0, high = 0;
     WinScrollGetRange(item->window, &low, &high);
-    int page = std::max((high - low) / 10, 1);
+    // In 64 bits: a range may span every int.
+    int64_t p = WinScrollGetPosition(item->window);
+    int64_t page = std::max<int64_t>((static_cast<int64_t>(high) - low) / 10, 1);
     switch (code) {
     case WinScrollLineUp: p -= 1; break;
     case WinScrollLineDown: p += 1; break;
@@ -208,10 +210,10 @@ void UiSliderEvent(VnlContext *c, VnlUiItem *item, uint32_t code, int thumb)
     case WinScrollBottom: p = high; break;
     default: return;
     }
-    p = std::clamp(p, std::min(low, high), std::max(low, high));
-    WinScrollSetPosition(item->window, p);
+    int position = static_cast<int>(std::clamp<int64_t>(p, std::min(low, high), std::max(low, high)));
+    WinScrollSetPosition(item->window, position);
     UiShowPosition(item);
-    RunEvent(c, {p}, item->token);
+    RunEvent(c, {position}, item->token);
 }
 
 intptr_t UiWndProc(WinHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam)

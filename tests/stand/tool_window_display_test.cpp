@@ -84,6 +84,32 @@ TEST_F(ToolWindowOnADisplay, ClicksAndCloseRequestsReachTheScript)
     WinReset();
 }
 
+// What a script may ask for beyond what a screen can show: the window is
+// shown at the screen's size, a slider over every int works, and the
+// program goes on.
+TEST_F(ToolWindowOnADisplay, AWindowLargerThanTheScreenIsShownAtItsSize)
+{
+    ASSERT_TRUE(OpenDisplay());
+    VnlContext *c = VnlCreate(kVnlDefaultDataStack, kVnlDefaultReturnStack, kVnlDefaultControlFlow,
+                              kVnlDefaultDictionary, kVnlDefaultStrings);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(VnlInterpret(c, "VARIABLE w 0 0 0 0 32767 32767 \"Huge\" UI_WINDOW w STORE "
+                              "0 w FETCH 0 0 0 32767 32767 \"Everything\" UI_BUTTON DROP "
+                              "0 -2147483648 7 2147483647 8 w FETCH 0 40 20 100 12 \"Every int\" UI_SLIDER DROP "
+                              "0 0 0 0 0 0 \"Empty\" UI_WINDOW DROP"),
+              1);
+    PumpFor(300);
+    int width = 0, height = 0;
+    ASSERT_TRUE(WindowSize(display(), "Huge", &width, &height));
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+    EXPECT_TRUE(WindowShown(display(), "Empty"));
+    VnlFree(c);
+    PumpFor(100);
+    EXPECT_FALSE(WindowShown(display(), "Huge"));
+    WinReset();
+}
+
 // The program runs a script that opens a tool window next to the main
 // window: a click on its button and a close request each change its
 // caption, the window stays, and closing the main window ends the program.

@@ -296,7 +296,8 @@ struct SliderCase {
     int minimum, maximum, start;
     uint32_t code;
     int thumb;
-    int expected;  // -1: nothing runs
+    int expected;
+    bool runs = true;
 };
 
 class SliderEvents : public ToolWindows, public ::testing::WithParamInterface<SliderCase> {};
@@ -311,12 +312,11 @@ TEST_P(SliderEvents, MoveTheSliderAndRunItsWord)
     VnlUiItem *sl = Item("sl");
     ASSERT_TRUE(WinTestScroll(sl->window, k.code, k.thumb));
     Pump();
-    int shown = k.expected < 0 ? k.start : k.expected;
-    EXPECT_EQ(Value("e0 FETCH"), k.expected);
-    EXPECT_EQ(Value("runs FETCH"), k.expected < 0 ? 0 : 1);
-    EXPECT_EQ(WinScrollGetPosition(sl->window), shown);
+    EXPECT_EQ(Value("e0 FETCH"), k.runs ? k.expected : -1);
+    EXPECT_EQ(Value("runs FETCH"), k.runs ? 1 : 0);
+    EXPECT_EQ(WinScrollGetPosition(sl->window), k.expected);
     char text[16];
-    std::snprintf(text, sizeof text, "%3d", shown);
+    std::snprintf(text, sizeof text, "%3d", k.expected);
     EXPECT_EQ(WinGetText(sl->valueWindow), text);
 }
 
@@ -333,7 +333,11 @@ INSTANTIATE_TEST_SUITE_P(Codes, SliderEvents, ::testing::Values(
     SliderCase{0, 100, 50, WinScrollThumbTrack, -7, 0}, SliderCase{0, 100, 50, WinScrollThumbTrack, 700, 100},
     SliderCase{0, 100, 50, WinScrollTop, 0, 0}, SliderCase{0, 100, 50, WinScrollBottom, 0, 100},
     // Other codes do nothing.
-    SliderCase{0, 100, 50, 8, 0, -1}));
+    SliderCase{0, 100, 50, 8, 0, 50, false},
+    // A range over every int pages by a tenth of it, without overflow.
+    SliderCase{INT32_MIN, INT32_MAX, 0, WinScrollPageDown, 0, 429496729},
+    SliderCase{INT32_MIN, INT32_MAX, INT32_MIN, WinScrollLineUp, 0, INT32_MIN},
+    SliderCase{INT32_MIN, INT32_MAX, INT32_MAX, WinScrollPageDown, 0, INT32_MAX}));
 
 TEST_F(ToolWindows, AnErrorInAnEventTextIsReportedAndEndsThere)
 {
