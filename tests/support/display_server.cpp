@@ -170,12 +170,17 @@ void PumpFor(int milliseconds)
 
 void DisplayTest::SetUp()
 {
+    static Xvfb server;
+    static bool started = false;
     std::string xvfb = FindProgram("Xvfb");
     import = FindProgram("import");
     if (xvfb.empty() || import.empty())
         GTEST_SKIP() << "Xvfb or import is not installed";
-    if (!server.Start(xvfb))
+    if (!started)
+        started = server.Start(xvfb);
+    if (!started)
         GTEST_SKIP() << "Xvfb did not start";
+    display_ = server.display();
 }
 
 bool DisplayTest::OpenDisplay()
@@ -206,7 +211,7 @@ std::string DisplayTest::SettledScreenshot(const std::string &name, const char *
 
 std::string DisplayTest::Screenshot(const std::string &name, const char *title)
 {
-    const std::string &display = server.display();
+    const std::string &display = display_;
     std::string window = "root";
     if (title && *title) {
         unsigned long id = 0;

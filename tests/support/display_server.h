@@ -58,8 +58,9 @@ bool WaitForWindow(const std::string &display, const char *title);
 // The window's size, or false.
 bool WindowSize(const std::string &display, const char *title, int *width, int *height);
 
-// A private Xvfb server for each test, which is skipped without Xvfb or
-// import.
+// A private Xvfb server, one for the whole test program (the FLTK backend
+// keeps the display it opened first), started by the first display test;
+// a test is skipped without Xvfb or import.
 class DisplayTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -70,11 +71,13 @@ protected:
     std::string Screenshot(const std::string &name, const char *title = "");
     // The same once the picture has stopped changing.
     std::string SettledScreenshot(const std::string &name, const char *title = "");
-    const std::string &display() const { return server.display(); }
+    const std::string &display() const { return display_; }
 
-    Xvfb server;
     std::string import;
     TempDir dir;
+
+private:
+    std::string display_;
 };
 
 #endif
