@@ -16,7 +16,6 @@
 namespace {
 
 constexpr const char *kModule = "vnl\\tool_windows";
-constexpr const char *kClassName = "VNL_UICLASS";
 
 // "a b c token EXECUTE", as long as it needs to be.
 void RunEvent(VnlContext *c, std::initializer_list<long> inputs, VnlCell token)
@@ -46,9 +45,9 @@ VnlUiItem *ItemOfControl(VnlContext *c, const VnlUiItem *window, intptr_t contro
 
 int UiRegisterClass()
 {
-    if (WinClassProc(kClassName) == UiWndProc)
+    if (WinClassProc(kUiClassName) == UiWndProc)
         return 1;
-    if (WinRegisterClass(kClassName, UiWndProc, "aaaaicon"))
+    if (WinRegisterClass(kUiClassName, UiWndProc, "aaaaicon"))
         return 1;
     WinMessageBox(WinHandle::None, "VNL-UI window registration failed", "VornInit", WinBoxIconError);
     return 0;
@@ -62,13 +61,12 @@ void UiFreeAll(VnlContext *c)
         if (!head->succ)
             break;
         auto *item = reinterpret_cast<VnlUiItem *>(head);
-        if (item->kind == UiKindWindow && WinIsWindow(item->window) && !item->closing) {
+        // A live window's destroy handling frees its records; with the
+        // token cleared it runs nothing.
+        if (item->kind == UiKindWindow && !item->closing && WinIsWindow(item->window) &&
+            WinGetUserData(item->window, 0) == c && WinGetUserData(item->window, 1) == item) {
             item->token = 0;
             WinDestroyWindow(item->window);
-            // The destroy handling has freed the record; one it did not
-            // reach goes here.
-            if (c->toolWindows.head == head)
-                UiFreeWindow(c, item);
             continue;
         }
         if (item->kind == UiKindWindow)

@@ -27,6 +27,7 @@ enum : int32_t {
 };
 
 constexpr int kUiTitleSize = 256;
+constexpr const char *kUiClassName = "VNL_UICLASS";
 
 // One tool window or control, allocated cleared.
 struct VnlUiItem {

@@ -401,7 +401,7 @@ void VnlUiWindowWord(VnlContext *c)
         VnlPushInt(c, 0);
         return;
     }
-    item->window = WinCreateWindow("VNL_UICLASS", item->title, head.x, head.y, head.width, head.height,
+    item->window = WinCreateWindow(kUiClassName, item->title, head.x, head.y, head.width, head.height,
                                    OwnerWindow(c), WinPopup);
     if (item->window == WinHandle::None) {
         UiFreeItem(item);
