@@ -130,6 +130,8 @@ const CatalogueEntry kCatalogueEntries[] = {
     {11806, "Cannot write the palette"},
     // Progress caption of the field interlacer.
     {11812, "Merging fields"},
+    // The interlacer could not write the merged picture of this name.
+    {11814, "Cannot write the merged picture %s"},
 };
 
 const std::size_t kCatalogueEntryCount = sizeof kCatalogueEntries / sizeof kCatalogueEntries[0];
