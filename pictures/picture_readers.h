@@ -9,6 +9,10 @@
 
 struct Picture;
 
+int ProbeIlbm(FILE *file);
+// `mode` is LoadPicture's load mode.
+int ReadIlbm(FILE *file, Picture *picture, int mode);
+
 int ProbeBmp(FILE *file);
 int LoadBmp(FILE *file, Picture *picture);
 

@@ -136,8 +136,6 @@ TEST_P(Backgrounds, EveryPixelOffTheBallIsThePicturesTexel)
     EXPECT_GT(ball, 300);
 }
 
-const char *const kQuantised = "pnmquant 256 src.ppm > q.ppm && ";
-
 INSTANTIATE_TEST_SUITE_P(
     Formats, Backgrounds,
     ::testing::Values(
@@ -147,7 +145,10 @@ INSTANTIATE_TEST_SUITE_P(
         BackgroundCase{"bmp24", "bg.bmp", "ppmtobmp -bpp 24 src.ppm > bg.bmp", "bmptopnm bg.bmp > ref.ppm"},
         BackgroundCase{"magickBmp24", "bg.bmp", "convert src.ppm BMP3:bg.bmp", "bmptopnm bg.bmp > ref.ppm"},
         BackgroundCase{"bmp8", "bg.bmp", "pnmquant 256 src.ppm | ppmtobmp -bpp 8 > bg.bmp", "bmptopnm bg.bmp > ref.ppm"},
-        BackgroundCase{"pcx8", "bg.pcx", "pnmquant 256 src.ppm | ppmtopcx > bg.pcx", "pcxtoppm bg.pcx > ref.ppm"}),
+        BackgroundCase{"pcx8", "bg.pcx", "pnmquant 256 src.ppm | ppmtopcx > bg.pcx", "pcxtoppm bg.pcx > ref.ppm"},
+        BackgroundCase{"deepIlbm", "bg.iff", "ppmtoilbm -24force src.ppm > bg.iff", "ilbmtoppm bg.iff > ref.ppm"},
+        BackgroundCase{"colourMapIlbm", "bg.iff", "pnmquant 256 src.ppm | ppmtoilbm -maxplanes 8 > bg.iff",
+                       "ilbmtoppm bg.iff > ref.ppm"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ScenePictures, ABackgroundThatCannotBeLoadedFailsTheQueuedFile)
