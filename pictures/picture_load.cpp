@@ -35,6 +35,7 @@ const Reader kReaders[] = {
     {ProbeTiff, [](FILE *f, Picture *p, int) { return RefuseTiff(f, p); }, PICTURE_TIFF},
     {ProbeTarga, [](FILE *f, Picture *p, int) { return ReadTarga(f, p); }, PICTURE_TARGA},
     {ProbePpm, [](FILE *f, Picture *p, int) { return ReadPpm(f, p); }, PICTURE_PPM},
+    {ProbeJpeg, [](FILE *f, Picture *p, int) { return ConvertJpeg(f, p); }, PICTURE_PPM},
 };
 
 // Small pictures are worth a 32-bit buffer in load mode 1.

@@ -28,4 +28,8 @@ int ReadTarga(FILE *file, Picture *picture);
 int ProbePpm(FILE *file);
 int ReadPpm(FILE *file, Picture *picture);
 
+int ProbeJpeg(FILE *file);
+// Decodes the JPEG file into a temporary PPM file and reads that.
+int ConvertJpeg(FILE *file, Picture *picture);
+
 #endif
