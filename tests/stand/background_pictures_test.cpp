@@ -155,6 +155,23 @@ INSTANTIATE_TEST_SUITE_P(
         BackgroundCase{"jpeg", "bg.jpg", "pnmtojpeg src.ppm > bg.jpg", "convert bg.jpg -depth 8 ppm:ref.ppm", 3}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(ScenePictures, ABackgroundOfAnotherSizeIsStretchedOverTheFrame)
+{
+    // A 32 x 24 picture behind the 64 x 48 frame: each texel covers 2 x 2
+    // pixels.
+    const RgbPicture small = GradientPicture(32, 24);
+    WritePpmFile(dir.file("bg.ppm"), small);
+    RgbPicture got;
+    ASSERT_TRUE(Render(Settings("bg.ppm", "", 0x808), &got)) << Said();
+    int differing = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const uint8_t *p = got.At(x, y), *t = small.At(x / 2, y / 2);
+            differing += p[0] != t[0] || p[1] != t[1] || p[2] != t[2];
+        }
+    EXPECT_EQ(differing, 0);
+}
+
 TEST_F(ScenePictures, ABackgroundThatCannotBeLoadedFailsTheQueuedFile)
 {
     WritePpmFile(dir.file("src.ppm"), GradientPicture(kWidth, kHeight));
