@@ -289,6 +289,6 @@ INSTANTIATE_TEST_SUITE_P(PendingFamilies, Script, ::testing::Values(
     // Without the class system there is no skeleton class to make one.
     ScriptCase{"C_SKELETON", "", 0, 2058},
     ScriptCase{"1 2 O_DERIV 3", "", 0, 2060, 0},
-    ScriptCase{"UI_WINDOW", "", 0, 2060}));
+    ScriptCase{"O_EVAL", "", 0, 2060}));
 
 }  // namespace
