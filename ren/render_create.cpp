@@ -20,6 +20,7 @@
 #include "ren/setup/prepare_context.h"
 #include "ren/trace/accept_hit.h"
 #include "ren/trace/picture_loop.h"
+#include "vnl/expr_eval.h"
 #include "vnl/vnl.h"
 
 #include <cstddef>
@@ -34,8 +35,6 @@ const char *const kShaderVariablesText =
     "tr sp sb tu ts gb gs ri bh sz t relx rely relz";
 
 namespace {
-
-enum : uint32_t { PP_PARAM1 = 1551, PP_PARAM2 = 1552, PP_PARAM3 = 1553 };
 
 // The grey preview, outline and parallel-projection loops are not built
 // yet: such a picture cannot be traced and the render fails as refused.
@@ -90,6 +89,9 @@ int CreateShaderEnv(RenderContext *context)
     context->varX = cell();
     context->shader = shader;
     context->shader2 = shader;
+    // Material formulas name the shader variables of this interpreter.
+    context->formulas = ExprState{};
+    context->formulas.interpreter = shader;
     return 1;
 }
 

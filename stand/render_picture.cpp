@@ -79,15 +79,13 @@ int OutputClassForFormat(RenderSettings *s)
     for (const OutputClass &c : kOutputClasses)
         if (c.code == s->outputFormat)
             id = c.classId;
+    // A format without a writer has no class: the picture fails before
+    // anything is made rather than render to nowhere.
     if (id) {
         s->windowX = 0;
         s->windowY = 0;
         s->windowW = s->width;
         s->windowH = s->height;
-    } else {
-        // A format that writes no file still needs an output that takes
-        // every row: a plain RenOut accepts and discards the picture.
-        id = CLASS_RENOUT;
     }
     s->outputClass = id;
     return id;
@@ -105,7 +103,17 @@ void PrepareOutputName(RenderSettings *s)
     s->time = gp ? gp->time : 0.0;
     if (s->outputName[0] == '\0')
         std::strcpy(s->outputName, "noname");
-    FramePictureName(s->fileName, sizeof s->fileName, s, s->frame);
+    if ((s->flags & RS_INTERLACE) && IsFileOutputFormat(s->outputFormat)) {
+        // A frame rendered as a field goes to "Base", where the interlacer
+        // takes the pair of the even and the odd frame.
+        const std::string field = FieldPictureName(s->frame);
+        if (field.size() < sizeof s->fileName)
+            std::memcpy(s->fileName, field.c_str(), field.size() + 1);
+        else
+            s->fileName[0] = '\0';  // too long for the name field: no file can be opened
+    } else {
+        FramePictureName(s->fileName, sizeof s->fileName, s, s->frame);
+    }
     s->subSamples = static_cast<int16_t>(gp && gp->samples > 1 ? 4 * gp->samples : 0);
 }
 
@@ -116,8 +124,11 @@ int RenderOnePicture()
     PrepareOutputName(s);
     int result = 0;
     bool picturesLoaded = false;
-    ObjectNode *scene = TakeSceneCopy();
-    if (!scene) {
+    ObjectNode *scene = s->outputClass ? TakeSceneCopy() : nullptr;
+    if (!s->outputClass) {
+        SetErrorPos(kModule, __LINE__);
+        ShowError(11808, static_cast<int>(s->outputFormat));
+    } else if (!scene) {
         SetErrorPos(kModule, __LINE__);
         ShowError(2018);
     } else if (s->renderMode != 0 && !(picturesLoaded = LoadFramePictures(s))) {
