@@ -22,4 +22,16 @@ inline int32_t Trunc32(double v)
     return static_cast<int32_t>(v);
 }
 
+// The same into 64 bits.
+inline int64_t Trunc64(double v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 9.2233720368547758e18)
+        return INT64_MAX;
+    if (v <= -9.2233720368547758e18)
+        return INT64_MIN;
+    return static_cast<int64_t>(v);
+}
+
 #endif

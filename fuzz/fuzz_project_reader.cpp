@@ -2,56 +2,24 @@
 // with every chunk kind selected, into one engine state that is emptied
 // again after each input. Crashes, hangs, leaks and out-of-bounds accesses
 // are the faults it looks for.
-#include "anim/gp_context.h"
-#include "core/checked_alloc.h"
-#include "core/engine_globals.h"
+#include "fuzz/engine_fuzz.h"
+
 #include "core/iff.h"
-#include "model/class_system.h"
-#include "model/material.h"
-#include "model/object_tree.h"
 #include "model/project_read.h"
 #include "model/project_values.h"
-#include "model/render_settings.h"
-#include "pictures/post_processor.h"
-#include "pictures/post_processor_list.h"
 
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
-void Quiet(const char *, const char *) {}
-
-GlobalContext g_context;
-
-void StartEngine()
-{
-    VnSetRequestHandler(Quiet);
-    std::memset(&g_context, 0, sizeof g_context);
-    g_vorn = &g_context;
-    VnNewList(&g_context.materials);
-    g_context.renderSettings =
-        static_cast<RenderSettings *>(CheckedAlloc("fuzz", __LINE__, sizeof(RenderSettings), 1));
-    VnNewList(&g_context.renderSettings->filters);
-    VnNewList(&g_context.renderSettings->filterCopies);
-    DefaultRenderSettings(g_context.renderSettings);
-    GpInit();
-    GpSetDefaults();
-    VnNewList(&g_context.classLibraries);
-    VnNewList(&g_context.pictures);
-    VnSetVorn(&g_context);
-    InitClassSystem();
-}
+using engine_fuzz::g_context;
+using engine_fuzz::StartEngine;
 
 // Gives back what one input left in the engine.
 void EmptyEngine()
 {
-    ObjFreeList(g_context.sceneRoot);
-    g_context.sceneRoot = nullptr;
-    g_context.currentObject = nullptr;
-    DeleteMaterials();
-    FreePostProcessorList(&g_context.renderSettings->filters);
-    DefaultRenderSettings(g_context.renderSettings);
+    engine_fuzz::EmptyScene();
     g_context.flags = 0;
     g_viewName[0] = 0;
     g_projectValues = ProjectFileValues{{0, 0, 0, 0}, 0, 0, 1};

@@ -4,15 +4,9 @@
 // neither writes where a script may write on purpose nor touches the
 // machine it runs on. Crashes, hangs, leaks and out-of-bounds accesses are
 // the faults it looks for.
-#include "anim/gp_context.h"
-#include "core/checked_alloc.h"
-#include "core/engine_globals.h"
-#include "model/class_system.h"
-#include "model/material.h"
-#include "model/object_tree.h"
-#include "model/render_settings.h"
-#include "pictures/post_processor_list.h"
-#include "stand/status_line.h"
+#include "fuzz/engine_fuzz.h"
+
+#include "core/lookup_tables.h"
 #include "vnl/vnl.h"
 
 #include <sys/time.h>
@@ -32,27 +26,13 @@ const char *const kPassedOver[] = {
     "FGETS", "REMOVE", "FSEEK", "FTELL", "FEOF", "SCANDIR", "LOAD", "RENDER", "PLAY", "UI_", "ERR_INSTALL",
 };
 
-void Quiet(const char *, const char *) {}
-
-GlobalContext g_context;
+using engine_fuzz::g_context;
 
 void StartEngine()
 {
-    VnSetRequestHandler(Quiet);
-    std::memset(&g_context, 0, sizeof g_context);
-    g_vorn = &g_context;
-    VnNewList(&g_context.materials);
-    g_context.renderSettings =
-        static_cast<RenderSettings *>(CheckedAlloc("fuzz", __LINE__, sizeof(RenderSettings), 1));
-    VnNewList(&g_context.renderSettings->filters);
-    VnNewList(&g_context.renderSettings->filterCopies);
-    DefaultRenderSettings(g_context.renderSettings);
-    GpInit();
-    GpSetDefaults();
-    VnNewList(&g_context.classLibraries);
-    VnNewList(&g_context.pictures);
-    VnSetVorn(&g_context);
-    InitClassSystem();
+    engine_fuzz::StartEngine();
+    // NOISE reads the tables start-up makes.
+    InitLookupTables();
     // The status line goes to standard output: kept off it.
     if (!std::freopen("/dev/null", "w", stdout))
         std::perror("fuzz");
@@ -82,13 +62,8 @@ void Watch(VnlContext *c)
 
 void EmptyEngine()
 {
-    ObjFreeList(g_context.sceneRoot);
-    g_context.sceneRoot = nullptr;
-    g_context.currentObject = nullptr;
+    engine_fuzz::EmptyScene();
     g_context.currentPath[0] = 0;
-    DeleteMaterials();
-    FreePostProcessorList(&g_context.renderSettings->filters);
-    DefaultRenderSettings(g_context.renderSettings);
     GpSetDefaults();
 }
 

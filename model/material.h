@@ -68,6 +68,8 @@ int RegisterExtMatClass();
 
 // The first material of the global list with that name, or null.
 Material *FindMaterial(const char *name);
+// 1 when `m` (any address, from a script) is a material of the list.
+int MaterialIsListed(const void *m);
 // Unlinks (19) and deletes (2) every material of the global list.
 void DeleteMaterials();
 

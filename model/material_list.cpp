@@ -12,6 +12,16 @@ Material *FindMaterial(const char *name)
     return reinterpret_cast<Material *>(VnFindName(&g_vorn->materials, name));
 }
 
+int MaterialIsListed(const void *m)
+{
+    if (!g_vorn || !g_vorn->materials.head || !m)
+        return 0;
+    for (VnNode *n = g_vorn->materials.head; n->succ; n = n->succ)
+        if (n == m)
+            return 1;
+    return 0;
+}
+
 void DeleteMaterials()
 {
     if (!g_vorn || !g_vorn->materials.head)

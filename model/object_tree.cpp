@@ -8,6 +8,8 @@
 #include "core/tag_list.h"
 #include "model/description.h"
 #include "model/obj_template.h"
+#include "model/class_system.h"
+#include "model/project_read.h"
 
 #include "platform/vorn/vorn.h"
 
@@ -252,4 +254,14 @@ ObjectNode *ObjAncestor(ObjectNode *node, int n)
         node = parent;
     }
     return node;
+}
+
+int ObjIsLive(const ObjectNode *node)
+{
+    if (reinterpret_cast<uintptr_t>(node) < 65536 || VnBlockSize(node) < sizeof(ObjectNode))
+        return 0;
+    const uint16_t type = node->type;
+    const auto t = static_cast<ObjectType>(type);
+    return type <= TypeId(ObjectType::Level3) || (t >= ObjectType::Rectangle && t <= ObjectType::Triset) ||
+           (t >= ObjectType::Skeleton && t <= ObjectType::Attribute) || ClassDerivesFrom(type, CLASS_OBJECT);
 }

@@ -49,6 +49,11 @@ ObjectNode *ObjParent(ObjectNode *root, ObjectNode *node);
 ObjectNode *ObjPrevious(ObjectNode *root, ObjectNode *node);
 // 1 when `node` is in the sibling list `first` or anywhere below it.
 int ObjIsInside(ObjectNode *first, ObjectNode *node);
+// 1 when `node` (any address, from a script) is a live object: a block of
+// the core library's with room for a node, of a built-in object type or a
+// class derived from Object. A deleted object's address, or a number that
+// never was one, answers 0 without being followed.
+int ObjIsLive(const ObjectNode *node);
 // The node `n` levels up (stopping at the root); null without a scene root
 // or for a node outside the tree.
 ObjectNode *ObjAncestor(ObjectNode *node, int n);

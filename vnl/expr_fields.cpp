@@ -95,7 +95,8 @@ int MaterialField(ExprState *state, const char *record, const char *field, ExprF
         m = reinterpret_cast<Material *>(static_cast<intptr_t>(*cell));
     else if (g_vorn)
         m = FindMaterial(record);
-    if (!m)
+    // A variable's number is used only when it is a material of the list.
+    if (!m || !MaterialIsListed(m))
         return NotFound(out);
     if (const FieldEntry *e = FindEntry(kMaterialFields, std::size(kMaterialFields), field))
         return Found(out, e->kind, reinterpret_cast<char *>(m) + e->offset);
@@ -124,7 +125,8 @@ int ObjectField(ExprState *state, const char *record, const char *field, ExprFie
         node = reinterpret_cast<ObjectNode *>(static_cast<intptr_t>(*cell));
     else if (g_vorn && g_vorn->sceneRoot)
         node = ObjFindPath(g_vorn->sceneRoot, record[0] == '/' ? record + 1 : record);
-    if (!node)
+    // A variable's number is used only when it is a live object.
+    if (!node || !ObjIsLive(node))
         return NotFound(out);
     if (!std::strcmp(field, "type"))
         return Found(out, FIELD_I16, &node->type);

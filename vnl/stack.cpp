@@ -3,6 +3,8 @@
 // control-flow stack of plain cells. The last cell of each is never used.
 #include "vnl/vnl_internal.h"
 
+#include "core/saturate.h"
+
 #include <cstring>
 
 namespace {
@@ -21,18 +23,6 @@ double JoinDouble(VnlCell low, VnlCell high)
     double value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
-}
-
-// A float truncated towards zero, kept inside the integer range.
-int64_t Truncate(double value)
-{
-    if (!(value == value))
-        return 0;
-    if (value >= 9.2233720368547758e18)
-        return INT64_MAX;
-    if (value <= -9.2233720368547758e18)
-        return INT64_MIN;
-    return static_cast<int64_t>(value);
 }
 
 }  // namespace
@@ -67,7 +57,7 @@ int64_t VnlPopIntSlow(VnlContext *c)
     }
     if (c->typeBytes[c->dataDepth - 1] == 1 && c->dataDepth >= 2) {
         c->dataDepth -= 2;
-        return Truncate(JoinDouble(c->dataStack[c->dataDepth], c->dataStack[c->dataDepth + 1]));
+        return Trunc64(JoinDouble(c->dataStack[c->dataDepth], c->dataStack[c->dataDepth + 1]));
     }
     return c->dataStack[--c->dataDepth];
 }

@@ -2,11 +2,9 @@
 #include "vnl/stack_readers.h"
 
 #include "core/tag_list.h"
-#include "model/class_system.h"
 #include "model/description.h"
 #include "model/obj_template.h"
-#include "model/object_node.h"
-#include "model/project_read.h"
+#include "model/object_tree.h"
 #include "vnl/vnl_internal.h"
 
 #include <cstring>
@@ -31,14 +29,6 @@ struct TagListGuard {
     ~TagListGuard() { TagListFree(list); }
 };
 
-// The built-in object types, and the classes of plug-in objects.
-bool IsObjectType(uint16_t type)
-{
-    const auto t = static_cast<ObjectType>(type);
-    return type <= TypeId(ObjectType::Level3) || (t >= ObjectType::Rectangle && t <= ObjectType::Triset) ||
-           (t >= ObjectType::Skeleton && t <= ObjectType::Attribute) || ClassDerivesFrom(type, CLASS_OBJECT);
-}
-
 }  // namespace
 
 ObjectNode *VnlObjectOf(VnlContext *c, VnlCell handle, bool *refused)
@@ -47,11 +37,10 @@ ObjectNode *VnlObjectOf(VnlContext *c, VnlCell handle, bool *refused)
         *refused = false;
     if (handle == 0)
         return nullptr;
-    // Only a live object: a block of the core library's with room for a
-    // node, whose class is an object class. A deleted object's handle, or
-    // a number that never was one, is never followed.
+    // Only a live object: a deleted object's handle, or a number that never
+    // was one, is never followed.
     auto *node = reinterpret_cast<ObjectNode *>(handle);
-    if (handle >= 65536 && VnBlockSize(node) >= sizeof(ObjectNode) && IsObjectType(node->type))
+    if (ObjIsLive(node))
         return node;
     if (refused)
         *refused = true;

@@ -2,7 +2,6 @@
 // into the material list, MAT_FIND looks a material up by name, MAT_DELETE
 // takes one of the list out and frees it.
 #include "core/class_calls.h"
-#include "core/engine_globals.h"
 #include "model/class_system.h"
 #include "model/material.h"
 #include "model/message_id.h"
@@ -41,12 +40,8 @@ void VnlMatDeleteWord(VnlContext *c)
     if (address == 0)
         return;
     // Only a material of the list: anything else is never sent a message.
-    void *m = nullptr;
-    if (g_vorn)
-        for (VnNode *n = g_vorn->materials.head; n && n->succ; n = n->succ)
-            if (reinterpret_cast<VnlCell>(n) == address)
-                m = n;
-    if (!m) {
+    void *m = reinterpret_cast<void *>(address);
+    if (!MaterialIsListed(m)) {
         VnlError(c, 2060);
         return;
     }

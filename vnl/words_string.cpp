@@ -5,6 +5,7 @@
 // the width its conversion reads.
 #include "vnl/vnl_internal.h"
 
+#include "core/saturate.h"
 #include "stand/status_line.h"
 
 #include <cstring>
@@ -90,7 +91,7 @@ bool ParseConversion(const std::string &w, size_t i, Conversion *out)
 std::string FormatSegment(VnlContext *c, const std::string &segment, const Conversion &conv, const VnlItem &item)
 {
     char out[kSegmentLength + 1];
-    int64_t asInt = item.type == 1 ? static_cast<int64_t>(item.f) : item.i;
+    int64_t asInt = item.type == 1 ? Trunc64(item.f) : item.i;
     double asFloat = item.type == 1 ? item.f : static_cast<double>(item.i);
     const char *f = segment.c_str();
     if (IsFloatConversion(conv.kind)) {

@@ -125,6 +125,8 @@ INSTANTIATE_TEST_SUITE_P(Strings, Script, ::testing::Values(
     ScriptCase{R"(64 STRING buf 1 2 "%d-%d" buf SPRINTF buf PUTS)", "1-2\n"},
     ScriptCase{R"(3 "%03ld %x" PUTS)", "", 0, kStackEmpty},
     ScriptCase{R"(3 255 "%03ld||%x" PUTS)", "003|ff\n"},
+    // A float beyond the integer range is taken at the range's end.
+    ScriptCase{R"(1e300 -1e300 "%ld %ld" PUTS)", "9223372036854775807 -9223372036854775808\n"},
     ScriptCase{R"(1 "%n" PUTS)", "", 0, kBadConversion},
     ScriptCase{R"(1 2 "%*d" PUTS)", "", 0, kBadConversion},
     ScriptCase{R"(1.0 "%Lf" PUTS)", "", 0, kBadConversion},
@@ -270,6 +272,10 @@ INSTANTIATE_TEST_SUITE_P(Eval, Script, ::testing::Values(
     ScriptCase{"\"3 = 4\" EVAL", "", 0, 2254},
     ScriptCase{"\"1.5x\" EVAL", "", 0, 2258},
     ScriptCase{"\"(1 + 2\" EVAL", "", 0, 2238},
+    // A variable's number names a material or an object only when it is one.
+    ScriptCase{"VARIABLE q 1 q STORE \"data(q->spec)\" EVAL", "", 0, 2260},
+    ScriptCase{"VARIABLE q 123456789 q STORE \"data(q->spec)\" EVAL", "", 0, 2260},
+    ScriptCase{"VARIABLE q HERE q STORE \"data(/q->flag)\" EVAL", "", 0, 2260},
     ScriptCase{"\"1 @ 2\" EVAL", "", 0, 2236},
     ScriptCase{"\"1 &= 2\" EVAL", "", 0, 2236},
     ScriptCase{"\"1 & 2\" EVAL", "", 0, 2236},
