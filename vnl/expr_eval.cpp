@@ -7,6 +7,7 @@
 
 #include "core/engine_rand.h"
 #include "core/error.h"
+#include "core/saturate.h"
 #include "stand/status_line.h"
 
 #include <cmath>
@@ -547,17 +548,6 @@ double CombineFloat(char op, double stored, double right)
     }
 }
 
-int64_t TruncateToInt(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 9.2233720368547758e18)
-        return INT64_MAX;
-    if (v <= -9.2233720368547758e18)
-        return INT64_MIN;
-    return static_cast<int64_t>(v);
-}
-
 double Assignment(ExprState *s)
 {
     Nesting nesting(s);
@@ -585,13 +575,13 @@ double Assignment(ExprState *s)
         if (field.kind == FIELD_TEXT)
             return ExprFieldRead(field);
         int64_t stored = static_cast<int64_t>(ExprFieldRead(field));
-        return ExprFieldWrite(field, CombineInt(op, stored, TruncateToInt(right)), 0.0);
+        return ExprFieldWrite(field, CombineInt(op, stored, Trunc64(right)), 0.0);
     }
     if (kind == kIntVariable) {
         auto *cell = static_cast<int64_t *>(VnlExprFindInt(s, name.c_str(), 0));
         if (!cell)
             Fail(kNotAssignable);
-        *cell = CombineInt(op, *cell, TruncateToInt(right));
+        *cell = CombineInt(op, *cell, Trunc64(right));
         return static_cast<double>(*cell);
     }
     double *place = kind == kEvalFloat ? (name == "PI" ? &g_pi : &g_pi2)
