@@ -235,8 +235,8 @@ TEST_F(Project, AMotionBlurSampleCountAbove8191IsADamagedValue)
     for (const Case &c : cases) {
         ClearShown();
         vorn.gp->samples = 5;
-        Bytes file = Group("FORM", "VORN",
-                           VersionChunk("WIND", 3, 2, false).add(Chunk("QANI", AnimationBytes(false, false, "", c.samples))));
+        Bytes chunk = Chunk("QANI", AnimationBytes(false, false, "", c.samples));
+        Bytes file = Group("FORM", "VORN", VersionChunk("WIND", 3, 2, false).add(chunk));
         EXPECT_EQ(Load(file), c.loads ? 1 : 0) << c.samples;
         EXPECT_EQ(Shown(2064), !c.loads) << c.samples;
         if (c.loads) {
