@@ -18,17 +18,15 @@ constexpr uint32_t kTagFkno = TagId("FKNO");
 constexpr uint32_t kTagImit = TagId("IMIT");
 
 // Interpolation kinds ("IMIT").
-enum : int32_t { kKeyLinear = 0, kKeySpline = 1, kKeyStep = 2 };
+constexpr int32_t kKeyLinear = 0, kKeySpline = 1, kKeyStep = 2;
 
 // KeyInterp flags ("IFLG").
-enum : uint32_t {
-    KEY_CLOSED = 0x1,      // the keys repeat with period 1
-    KEY_MATERIAL = 0x4,    // morph material values
-    KEY_SHAPE = 0x8,       // morph control points
-    KEY_TAGS = 0x10,       // morph tag values
-    KEY_COLOUR = 0x20,     // morph colours
-    KEY_ANGLES = 0x1000,   // morph the angle pair of ellipses, cylinders and cones too
-};
+constexpr uint32_t KEY_CLOSED = 0x1;      // the keys repeat with period 1
+constexpr uint32_t KEY_MATERIAL = 0x4;    // morph material values
+constexpr uint32_t KEY_SHAPE = 0x8;       // morph control points
+constexpr uint32_t KEY_TAGS = 0x10;       // morph tag values
+constexpr uint32_t KEY_COLOUR = 0x20;     // morph colours
+constexpr uint32_t KEY_ANGLES = 0x1000;   // morph the angle pair of ellipses, cylinders and cones too
 
 // The levels a morphed subtree may have below its top object.
 constexpr int kGpMorphDepth = 32;
