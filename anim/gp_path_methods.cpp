@@ -39,6 +39,21 @@ bool HasTexts(ObjectNode *node)
     return formula || vnl;
 }
 
+int RunTexts(ObjectNode *node)
+{
+    TagItem *formula, *vnl;
+    GpFormulaTags(node, &formula, &vnl);
+    return GpRunFormula(node, formula, vnl);
+}
+
+ObjProps PropsOf(ObjectNode *object, int32_t flags)
+{
+    ObjProps props{};
+    props.flags = flags;
+    ObjGetProps(&props, object);
+    return props;
+}
+
 // The variable l: set before a formula, read back after it.
 void PutL(int32_t l) { GpPutInteger(GpVar(GPV_L), l); }
 uint32_t GetL(int32_t fallback)
@@ -189,9 +204,7 @@ int GpApplyPath(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
             return 0;
         VecSub(&move, &p0, &p1);
         if (HasTexts(node)) {
-            ObjProps props{};
-            props.flags = kPropCentre | kPropSize | kPropMass;
-            ObjGetProps(&props, object);
+            ObjProps props = PropsOf(object, kPropCentre | kPropSize | kPropMass);
             GpPutInteger(GpVar(GPV_O1), Handle(object));
             GpPutTriple(GPV_A, &move);
             GpPutTriple(GPV_T, c);
@@ -200,9 +213,7 @@ int GpApplyPath(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
             GpPutTriple(GPV_I, &p0);
             GpPutScalar(GpVar(GPV_D1), props.size);
             GpPutScalar(GpVar(GPV_M1), props.mass);
-            TagItem *formula, *vnl;
-            GpFormulaTags(node, &formula, &vnl);
-            if (!GpRunFormula(node, formula, vnl))
+            if (!RunTexts(node))
                 return 0;
             if (!GpStillInTree(object))
                 continue;
@@ -219,20 +230,18 @@ int GpApplyRotation(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
     ObjectNode *c0;
     if (!References(&c0, nullptr, level, node))
         return 0;
-    ObjProps reference{};
-    reference.flags = kPropCentre | kPropSize | kPropAxes | kPropMass;
-    ObjGetProps(&reference, c0);
+    const int32_t wanted = kPropCentre | kPropSize | kPropAxes | kPropMass;
+    ObjProps reference = PropsOf(c0, wanted);
     int32_t l = GpMethodFlags(node);
     GpObjectCursor cursor;
     GpStartObjects(&cursor, level, node);
     while (ObjectNode *object = GpNextObject(&cursor)) {
-        ObjProps props{};
-        props.flags = kPropCentre | kPropSize | kPropAxes | kPropMass;
-        ObjGetProps(&props, object);
         V3 angles{kFullTurn, 0.0, 0.0};
         GpPutInteger(GpVar(GPV_O2), Handle(node));
         PutL(l);
         if (HasTexts(node)) {
+            // Only the texts read the object's properties.
+            ObjProps props = PropsOf(object, wanted);
             GpPutTriple(GPV_I, &angles);
             GpPutTriple(GPV_X, &props.centre);
             GpPutTriple(GPV_FX, &reference.centre);
@@ -242,9 +251,7 @@ int GpApplyRotation(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
             GpPutScalar(GpVar(GPV_M2), reference.mass);
             GpPutInteger(GpVar(GPV_O1), Handle(object));
             GpPutTriple(GPV_T, c);
-            TagItem *formula, *vnl;
-            GpFormulaTags(node, &formula, &vnl);
-            if (!GpRunFormula(node, formula, vnl))
+            if (!RunTexts(node))
                 return 0;
             if (!GpStillInTree(object))
                 continue;
