@@ -235,6 +235,14 @@ TEST_F(ReferenceEval, LinksAndLevelsStandForWhatTheyReachAndACycleEndsWithAnErro
         Tangent(cycle, {0.5, 0, 0}, 0);
         EXPECT_EQ(GpSnapTo(&p, &q, cycle, &target), 0);
     }
+    // Other types are asked by message; a skeleton does not answer as a path yet.
+    ObjectNode *bones = AddNode(root, TypeId(ObjectType::Skeleton), "bones");
+    EvalRequest asked{};
+    V3 at;
+    EXPECT_EQ(GpEvalPoint(&at, bones, &asked), 0);
+    EXPECT_STREQ(GpErrorPath(), "/root/bones");
+    Tangent(bones, {0.5, 0, 0}, 0);
+
     ObjectNode *empty = AddNode(root, TypeId(ObjectType::IntersectionLevel), "empty");
     EvalRequest request{};
     V3 p;
