@@ -90,6 +90,19 @@ void Apply(ModHandler handler, ObjectNode *object, ModRecord *record)
     VisitObject(handler, object, record);
 }
 
+// The move, then the turn with the given flags and the object's centre
+// when they ask for its properties.
+void MoveThenTurn(ObjectNode *object, ModRecord *move, ModRecord *turn, uint32_t turnFlags)
+{
+    ObjProps props{};
+    props.flags = kPropCentre;
+    turn->props = &props;
+    turn->flags = turnFlags;
+    VisitObject(ModMove, object, move);
+    Apply(ModRotate, object, turn);
+    turn->props = nullptr;
+}
+
 // The per-point phases of a mesh, triset or line, the array made cleared
 // when the description has none; null when the object has no points or
 // memory fails. `count` gets the number of points.
@@ -343,9 +356,7 @@ int GpApplyStretch(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
 
 namespace {
 
-// DIRECTION and MOVE & DIR: a move and a turn per object; the turn's
-// properties are its centre only.
-// MOVE & DIR takes the turn from a second curve and starts l at 0 instead
+// DIRECTION and MOVE & DIR: a move and a turn per object. MOVE & DIR takes the turn from a second curve and starts l at 0 instead
 // of the method's flags.
 template <typename Build>
 int MoveAndTurn(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c, bool twoCurves, Build build)
@@ -363,18 +374,13 @@ int MoveAndTurn(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c, bool
         ModRecord move{}, turn{};
         if (!build(&move, &turn, c0, c1, &pp, &cc))
             return 0;
-        ObjProps props{};
-        props.flags = kPropCentre;
-        turn.props = &props;
         int32_t l = twoCurves ? 0 : GpMethodFlags(node);
         PutL(l);
         if (!GpMethodFormula(node, &cc))
             return 0;
         if (!GpStillInTree(object))
             continue;
-        turn.flags = GetL(l) | MODF_PROTECTED_TOO;
-        VisitObject(ModMove, object, &move);
-        Apply(ModRotate, object, &turn);
+        MoveThenTurn(object, &move, &turn, GetL(l) | MODF_PROTECTED_TOO);
     }
     return 1;
 }
@@ -415,12 +421,7 @@ int GpApplyControlCurves(ObjectNode *level, ObjectNode *node, const V3 *prev, V3
         ModRecord move{}, turn{};
         if (!GpBuildTwoPathMove(&move, &turn, c0, c1, &pp, &cc, kind))
             return 0;
-        ObjProps props{};
-        props.flags = kPropCentre;
-        turn.props = &props;
-        turn.flags = MODF_PROTECTED_TOO;
-        VisitObject(ModMove, object, &move);
-        Apply(ModRotate, object, &turn);
+        MoveThenTurn(object, &move, &turn, MODF_PROTECTED_TOO);
     }
     return 1;
 }

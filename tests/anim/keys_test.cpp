@@ -29,12 +29,26 @@ protected:
         return node;
     }
 
+    // A MORPHING node below a new level with two offset keys k0 and k1.
+    ObjectNode *MorphNode(uint32_t flags, ObjectNode **k0, ObjectNode **k1)
+    {
+        morphLevel = AddNode(root, 0, "level");
+        ObjectNode *node = AddMethod(morphLevel, 7, "morph");
+        TagSet(&node->tags, kTagImit, kKeyLinear);
+        TagSet(&node->tags, kTagIflg, flags);
+        *k0 = AddShape(node, ObjectType::Offset, "k0", PointDsc{});
+        *k1 = AddShape(node, ObjectType::Offset, "k1", PointDsc{});
+        return node;
+    }
+
     static double Time(ObjectNode *key)
     {
         double f = -1.0;
         TagGet(key->tags, kTagFkno, &f, 0);
         return f;
     }
+
+    ObjectNode *morphLevel = nullptr;
 
     static std::vector<ObjectNode *> Children(ObjectNode *node)
     {
@@ -170,12 +184,9 @@ TEST_F(Keys, TheBlendKinds)
 TEST_F(Keys, MorphedTagsTruncateIntegersAndALackingKeyLeavesTheTag)
 {
     const uint32_t count = TagId("ICNT"), weight = TagId("FWGT"), other = TagId("FOTH");
-    ObjectNode *level = AddNode(root, 0, "level");
-    ObjectNode *node = AddMethod(level, 7, "morph");
-    TagSet(&node->tags, kTagImit, kKeyLinear);
-    TagSet(&node->tags, kTagIflg, KEY_TAGS);
-    ObjectNode *k0 = AddShape(node, ObjectType::Offset, "k0", PointDsc{});
-    ObjectNode *k1 = AddShape(node, ObjectType::Offset, "k1", PointDsc{});
+    ObjectNode *k0, *k1;
+    ObjectNode *node = MorphNode(KEY_TAGS, &k0, &k1);
+    ObjectNode *level = morphLevel;
     double w0 = 0.0, w1 = 10.0, o0 = 5.0;
     TagListAdd(&k0->tags, count, 0, weight, &w0, other, &o0, 0);
     TagListAdd(&k1->tags, count, -29, weight, &w1, 0);
@@ -193,11 +204,9 @@ TEST_F(Keys, MorphedTagsTruncateIntegersAndALackingKeyLeavesTheTag)
 
 TEST_F(Keys, AMorphOfASubtreeDeeperThanThePathFailsCleanly)
 {
-    ObjectNode *level = AddNode(root, 0, "level");
-    ObjectNode *node = AddMethod(level, 7, "morph");
-    TagSet(&node->tags, kTagIflg, KEY_SHAPE);
-    AddShape(node, ObjectType::Offset, "k0", PointDsc{});
-    AddShape(node, ObjectType::Offset, "k1", PointDsc{});
+    ObjectNode *k0, *k1;
+    ObjectNode *node = MorphNode(KEY_SHAPE, &k0, &k1);
+    ObjectNode *level = morphLevel;
     ObjectNode *object = AddNode(level, TypeId(ObjectType::UnionLevel), "deep");
     for (int i = 0; i < kGpMorphDepth + 2; ++i)
         object = AddNode(object, TypeId(ObjectType::UnionLevel), "d");
@@ -208,12 +217,9 @@ TEST_F(Keys, AMorphOfASubtreeDeeperThanThePathFailsCleanly)
 
 TEST_F(Keys, ColoursAreClampedIntoBytes)
 {
-    ObjectNode *level = AddNode(root, 0, "level");
-    ObjectNode *node = AddMethod(level, 7, "morph");
-    TagSet(&node->tags, kTagImit, kKeyLinear);
-    TagSet(&node->tags, kTagIflg, KEY_COLOUR);
-    ObjectNode *k0 = AddShape(node, ObjectType::Offset, "k0", PointDsc{});
-    ObjectNode *k1 = AddShape(node, ObjectType::Offset, "k1", PointDsc{});
+    ObjectNode *k0, *k1;
+    ObjectNode *node = MorphNode(KEY_COLOUR, &k0, &k1);
+    ObjectNode *level = morphLevel;
     double t0 = 0.2, t1 = 0.4;
     TagListAdd(&k0->tags, kTagFkno, &t0, 0);
     TagListAdd(&k1->tags, kTagFkno, &t1, 0);
