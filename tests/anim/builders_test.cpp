@@ -1,6 +1,7 @@
 // The modification records of the path-like methods: the turn builder's
 // kinds and hint, the size and stretch guards, the coordinates of curve
-// points along a reference, and the two turns of a sweep along a frame.
+// points along a reference, the two turns of a sweep along a frame, and
+// records applied to the objects of a level.
 #include "anim/gp_builders.h"
 #include "core/vector_ops.h"
 #include "model/mod_record.h"
@@ -166,6 +167,36 @@ TEST_F(Builders, ASweepAlongAFrameTurnsTwiceAndAlongAnythingElseOnce)
     ExpectNear(Mapped(turnB, {1, 2, 3}), {1, 2, 3}, "identity");
     EXPECT_EQ(move.method, MOD_MOVE);
     ExpectNear(move.geo.vec1, {0, 0, 0}, "the point does not move");
+}
+
+TEST_F(Builders, RecordsReachTheLevelsObjectsButNotItsMethodNodes)
+{
+    ObjectNode *level = AddNode(root, 0, "level");
+    ObjectNode *object = AddShape(level, ObjectType::Offset, "object", PointDsc{{2, 0, 0}});
+    ObjectNode *method = AddMethod(level, 1, "method");
+    ObjectNode *reference = AddShape(method, ObjectType::Offset, "reference", PointDsc{{2, 0, 0}});
+    auto x = [](ObjectNode *n) { return static_cast<PointDsc *>(n->prim->dsc)->pos.x; };
+
+    ModRecord size{};
+    size.method = MOD_SIZE3D;
+    size.flags = MODF_PROTECTED_TOO;
+    size.geo.vec1.x = 2.0;
+    ASSERT_EQ(GpSizeObjects(level, &size), 1);
+    EXPECT_EQ(x(object), 4.0);
+    EXPECT_EQ(x(reference), 2.0);
+
+    ModRecord move{}, turn{};
+    move.method = MOD_MOVE;
+    move.flags = MODF_PROTECTED_TOO;
+    move.geo.vec1 = {1, 0, 0};
+    const V3 p{1, 0, 0}, q{0, 1, 0}, hint{0, 0, 1};
+    GpBuildTurn(&turn, &p, &q, &ZeroV3, kGpTurnOnly, &hint);
+    turn.flags = MODF_PROTECTED_TOO;
+    ASSERT_EQ(GpMoveTurnObjects(level, &move, &turn), 1);
+    const V3 at = static_cast<PointDsc *>(object->prim->dsc)->pos;
+    EXPECT_NEAR(at.x, 0.0, 1e-12);
+    EXPECT_NEAR(at.y, 5.0, 1e-12) << "moved to (5, 0, 0), then a quarter turn";
+    EXPECT_EQ(x(reference), 2.0);
 }
 
 }  // namespace
