@@ -43,7 +43,8 @@ int PointByType(V3 *out, ObjectNode *object, EvalRequest *request, int depth)
     case ObjectType::Ellipse:
         return dsc ? (GpEvalEllipse(out, static_cast<EllipseDsc *>(dsc), &request->parameter), 1) : 0;
     case ObjectType::Line:
-        return dsc ? (GpEvalLine(out, static_cast<LineDsc *>(dsc), &request->parameter), 1) : 0;
+        return GpLineUsable(static_cast<LineDsc *>(dsc)) &&
+               (GpEvalLine(out, static_cast<LineDsc *>(dsc), &request->parameter), 1);
     case ObjectType::Mesh:
         return dsc && GpEvalMesh(out, static_cast<MeshDsc *>(dsc), &request->parameter);
     case ObjectType::Link:
@@ -151,6 +152,8 @@ V3 *GpEvalEllipse(V3 *out, const EllipseDsc *e, const V3 *parameter)
     VecAdd(out, &e->centre, &a);
     return VecAddTo(out, &b);
 }
+
+bool GpLineUsable(const LineDsc *l) { return l && (l->points || l->count == 0); }
 
 V3 *GpEvalLine(V3 *out, const LineDsc *l, const V3 *parameter)
 {

@@ -58,6 +58,8 @@ double GpClampUnit(double t);
 // mesh is not bicubic or has no points).
 V3 *GpEvalEllipse(V3 *out, const EllipseDsc *e, const V3 *parameter);
 V3 *GpEvalLine(V3 *out, const LineDsc *l, const V3 *parameter);
+// A line description whose points can be read (none, or an array).
+bool GpLineUsable(const LineDsc *l);
 int GpEvalMesh(V3 *out, const MeshDsc *m, const V3 *parameter);
 
 // The point at a parameter within one cycle; 0 after reporting 2156.

@@ -96,9 +96,9 @@ int SnapByType(V3 *point, V3 *parameter, ObjectNode *object, const V3 *target, i
         return 1;
     }
     case ObjectType::Line: {  // GpSnapLine
-        if (!dsc)
-            return 0;
         auto *l = static_cast<const LineDsc *>(dsc);
+        if (!GpLineUsable(l))
+            return 0;
         SampleCurve(point, parameter, target, [l](V3 *out, const V3 *at) { GpEvalLine(out, l, at); });
         return 1;
     }
