@@ -18,10 +18,10 @@ namespace {
 
 constexpr double kTurn = 6.283185307179586;
 
-// Pictures of 8 x 6 in format 3, which writes no file; the frame command
+// Targa pictures of 8 x 6 in the run's own directory; the frame command
 // prints x y z red of /scene/ball.
 const std::string kHead =
-    "\"\" \"\" \"x.tga\" 2 3 0 0 0 8 1.0 8 6 0 0 8 6 1 1 1 1 0 3 50 "
+    "\"\" \"\" \"x.tga\" 2 2 0 0 0 8 1.0 8 6 0 0 8 6 1 1 1 1 0 3 50 "
     "40 40 40 0  30 40 80 0  0 0 0 0  0 0 0 0  0 0 0 0  1 0 1 RSPEC\n"
     "256 STRING line\n"
     ": SHOWP \"/scene/ball\" O_FIND 1 O_PROP \"data(/scene/ball->r)\" EVAL "
