@@ -82,7 +82,7 @@ int GpFrameMesh(Axes *frame, const MeshDsc *m, const V3 *parameter)
     if (m->degree != 3 || !m->points || m->nu == 0 || m->nv == 0)
         return 0;
     double u = parameter->x, v = parameter->y;
-    if (m->flags & LINE_PATH_SCALE) {
+    if (m->flags & LINE_PATH_SCALE) {  // the same bit as on lines
         double f = GpPathFactor();
         u *= f;
         v *= f;
