@@ -1,7 +1,8 @@
 // Points of reference objects: the two ways of bringing a time into one
 // cycle, the point rules of offsets, coordinate systems, ellipses, lines
 // and meshes, links and levels standing for other objects, class message
-// 121 for every other type, and the point at a time that runs over several
+// 121 for every other type (the question every class message of a path
+// asks, gp_frame.cpp and gp_snap.cpp too), and the point at a time that runs over several
 // cycles of an object that repeats itself shifted.
 #include "anim/gp_eval.h"
 
@@ -15,6 +16,7 @@
 #include "model/message_id.h"
 #include "model/mod_parts.h"
 #include "model/object_tree.h"
+#include "model/path_query.h"
 #include "platform/vorn/vorn.h"
 
 #include <cmath>
@@ -50,7 +52,7 @@ int PointByType(V3 *out, ObjectNode *object, EvalRequest *request, int depth)
     case ObjectType::Link:
         return GpEvalLink(out, object, request, depth);
     default:
-        if (VnSendMsg(object, MSG_POINT_AT, reinterpret_cast<intptr_t>(request)) == 0)
+        if (!GpAskClass(object, MSG_POINT_AT, request))
             return 0;
         *out = request->result[0];
         return 1;
@@ -74,6 +76,23 @@ int EvalPoint(V3 *out, ObjectNode *object, EvalRequest *request, int depth)
 }
 
 }  // namespace
+
+int GpAskClass(ObjectNode *object, uint32_t message, EvalRequest *request)
+{
+    PathQuery query{};
+    query.t = request->parameter.x;
+    query.aux1 = request->parameter.y;
+    query.aux2 = request->parameter.z;
+    query.query = request->query;
+    query.extra = request->frameFlag;
+    query.tension = request->frameValue;
+    if (VnSendMsg(object, message, reinterpret_cast<intptr_t>(&query)) == 0)
+        return 0;
+    request->parameter = {query.t, query.aux1, query.aux2};
+    for (int i = 0; i < 3; ++i)
+        request->result[i] = query.result[i];
+    return 1;
+}
 
 double GpClampUnit(double t)
 {

@@ -62,6 +62,11 @@ V3 *GpEvalLine(V3 *out, const LineDsc *l, const V3 *parameter);
 bool GpLineUsable(const LineDsc *l);
 int GpEvalMesh(V3 *out, const MeshDsc *m, const V3 *parameter);
 
+// Class message 120, 121 or 122 to an object without a rule here: the
+// request goes to the class as a PathQuery and its answer comes back into
+// the request (parameter and results); 0 when the class does not answer.
+int GpAskClass(ObjectNode *object, uint32_t message, EvalRequest *request);
+
 // The point at a parameter within one cycle; 0 after reporting 2156.
 int GpEvalPoint(V3 *out, ObjectNode *object, EvalRequest *request);
 // The point at a time that may run over several cycles.

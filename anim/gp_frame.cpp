@@ -14,7 +14,6 @@
 #include "model/message_id.h"
 #include "model/mod_parts.h"
 #include "model/object_tree.h"
-#include "platform/vorn/vorn.h"
 
 #include <algorithm>
 #include <cmath>
@@ -120,7 +119,7 @@ int FrameByType(Axes *frame, ObjectNode *object, EvalRequest *request, int depth
     case ObjectType::Link:
         return GpFrameLink(frame, object, request, depth);
     default:
-        if (VnSendMsg(object, MSG_TANGENT, reinterpret_cast<intptr_t>(request)) == 0)
+        if (!GpAskClass(object, MSG_TANGENT, request))
             return 0;
         *frame = {request->result[0], request->result[1], request->result[2]};
         return 1;

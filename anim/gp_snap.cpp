@@ -11,7 +11,6 @@
 #include "model/message_id.h"
 #include "model/mod_parts.h"
 #include "model/object_tree.h"
-#include "platform/vorn/vorn.h"
 
 #include <algorithm>
 
@@ -112,7 +111,7 @@ int SnapByType(V3 *point, V3 *parameter, ObjectNode *object, const V3 *target, i
         EvalRequest request{};
         request.parameter = *parameter;
         request.query = *target;
-        if (VnSendMsg(object, MSG_NEAREST, reinterpret_cast<intptr_t>(&request)) == 0)
+        if (!GpAskClass(object, MSG_NEAREST, &request))
             return 0;
         *parameter = request.parameter;
         return 1;

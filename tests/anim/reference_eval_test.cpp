@@ -1,7 +1,8 @@
 // Reference objects evaluated at a time: points over several cycles, tangent
 // frames with the motion-blur factor, arcs, polyline frames, nearest points,
-// parameters outside 0 ... 1, links that lead back to themselves, and the
-// words O_EVAL and O_DERIV that scripts use.
+// parameters outside 0 ... 1, links that lead back to themselves, skeletons
+// asked through their class, and the words O_EVAL and O_DERIV that scripts
+// use.
 #include "anim/gp_error.h"
 #include "anim/gp_eval.h"
 #include "anim/gp_helpers.h"
@@ -235,13 +236,13 @@ TEST_F(ReferenceEval, LinksAndLevelsStandForWhatTheyReachAndACycleEndsWithAnErro
         Tangent(cycle, {0.5, 0, 0}, 0);
         EXPECT_EQ(GpSnapTo(&p, &q, cycle, &target), 0);
     }
-    // Other types are asked by message; a skeleton does not answer as a path yet.
-    ObjectNode *bones = AddNode(root, TypeId(ObjectType::Skeleton), "bones");
+    // Other types are asked by message; a class that does not answer fails.
+    ObjectNode *attribute = AddNode(root, TypeId(ObjectType::Attribute), "attribute");
     EvalRequest asked{};
     V3 at;
-    EXPECT_EQ(GpEvalPoint(&at, bones, &asked), 0);
-    EXPECT_STREQ(GpErrorPath(), "/root/bones");
-    Tangent(bones, {0.5, 0, 0}, 0);
+    EXPECT_EQ(GpEvalPoint(&at, attribute, &asked), 0);
+    EXPECT_STREQ(GpErrorPath(), "/root/attribute");
+    Tangent(attribute, {0.5, 0, 0}, 0);
 
     ObjectNode *empty = AddNode(root, TypeId(ObjectType::IntersectionLevel), "empty");
     EvalRequest request{};
@@ -249,6 +250,21 @@ TEST_F(ReferenceEval, LinksAndLevelsStandForWhatTheyReachAndACycleEndsWithAnErro
     EXPECT_EQ(GpEvalPoint(&p, empty, &request), 0);
     Tangent(empty, {0, 0, 0}, 0);
     EXPECT_STREQ(GpErrorPath(), "/root/empty");
+}
+
+TEST_F(ReferenceEval, ASkeletonServesAsAPathThroughItsClass)
+{
+    Joint joints[2]{};
+    joints[1].pos = {2, 0, 0};
+    joints[0].axis = joints[1].axis = {0, 0, 1};
+    ObjectNode *bones = AddShape(root, ObjectType::Skeleton, "bones", SkeletonDsc{2, joints, 0, 0});
+    V3 p = At(bones, {0.25, 0, 0});
+    EXPECT_NEAR(p.x, 0.5, 1e-12);
+    V3 t = Tangent(bones, {0.25, 0, 0});
+    EXPECT_NEAR(t.x, 1.0, 1e-12);
+    V3 point, q{}, target{1.5, 1.0, 0.0};
+    ASSERT_EQ(GpSnapTo(&point, &q, bones, &target), 1);
+    EXPECT_NEAR(q.x, 0.75, 1e-6) << "the parameter comes back from the class";
 }
 
 TEST_F(ReferenceEval, TheNearestPointIsTheEarliestOfOneHundredSamples)
