@@ -90,6 +90,22 @@ void Apply(ModHandler handler, ObjectNode *object, ModRecord *record)
     VisitObject(handler, object, record);
 }
 
+// Runs step(object, prev', c') for every object of the method, its phase
+// added to both times; 0 as soon as a step gives 0.
+template <typename Step>
+int ForEachObject(ObjectNode *level, ObjectNode *node, const V3 *prev, const V3 *c, Step step)
+{
+    GpObjectCursor cursor;
+    GpStartObjects(&cursor, level, node);
+    while (ObjectNode *object = GpNextObject(&cursor)) {
+        V3 pp, cc;
+        GpPhaseTimes(&pp, &cc, prev, c, object);
+        if (!step(object, &pp, &cc))
+            return 0;
+    }
+    return 1;
+}
+
 // The move, then the turn with the given flags and the object's centre
 // when they ask for its properties.
 void MoveThenTurn(ObjectNode *object, ModRecord *move, ModRecord *turn, uint32_t turnFlags)
@@ -208,12 +224,9 @@ int GpApplyPath(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
     if (!GpSnapToPath(level, node, c) || !References(&c0, nullptr, level, node))
         return 0;
     GpPutInteger(GpVar(GPV_O2), Handle(node));
-    GpObjectCursor cursor;
-    GpStartObjects(&cursor, level, node);
-    while (ObjectNode *object = GpNextObject(&cursor)) {
-        V3 pp, cc, p0, p1, move;
-        GpPhaseTimes(&pp, &cc, prev, c, object);
-        if (!GpEvalPathPoint(&p0, c0, &pp) || !GpEvalPathPoint(&p1, c0, &cc))
+    return ForEachObject(level, node, prev, c, [&](ObjectNode *object, const V3 *pp, const V3 *cc) {
+        V3 p0, p1, move;
+        if (!GpEvalPathPoint(&p0, c0, pp) || !GpEvalPathPoint(&p1, c0, cc))
             return 0;
         VecSub(&move, &p0, &p1);
         if (HasTexts(node)) {
@@ -229,13 +242,13 @@ int GpApplyPath(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
             if (!RunTexts(node))
                 return 0;
             if (!GpStillInTree(object))
-                continue;
+                return 1;
             GpGetTriple(&move, GPV_A);
         }
         ModRecord record = MoveRecord(move);
         VisitObject(ModMove, object, &record);
-    }
-    return 1;
+        return 1;
+    });
 }
 
 int GpApplyRotation(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
@@ -291,21 +304,18 @@ int GpApplySweep(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
     if (!References(&c0, &c1, level, node))
         return 0;
     GpPutInteger(GpVar(GPV_O2), Handle(node));
-    GpObjectCursor cursor;
-    GpStartObjects(&cursor, level, node);
-    while (ObjectNode *object = GpNextObject(&cursor)) {
-        V3 pp, cc;
-        GpPhaseTimes(&pp, &cc, prev, c, object);
+    return ForEachObject(level, node, prev, c, [&](ObjectNode *object, const V3 *pp, const V3 *cc) {
         ModRecord move{}, turnA{}, turnB{};
-        if (!GpBuildMoveTurn(&move, &turnA, &turnB, c0, c1, &pp, &cc))
+        if (!GpBuildMoveTurn(&move, &turnA, &turnB, c0, c1, pp, cc))
             return 0;
         GpPutInteger(GpVar(GPV_O1), Handle(object));
         int32_t l = GpMethodFlags(node);
         PutL(l);
-        if (!GpMethodFormula(node, &cc))
+        V3 time = *cc;
+        if (!GpMethodFormula(node, &time))
             return 0;
         if (!GpStillInTree(object))
-            continue;
+            return 1;
         turnA.flags = turnB.flags = GetL(l) | MODF_PROTECTED_TOO;
         ObjProps propsA{}, propsB{};
         propsA.flags = propsB.flags = kPropCentre | kPropAxes;
@@ -314,8 +324,8 @@ int GpApplySweep(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
         VisitObject(ModMove, object, &move);
         Apply(ModRotate, object, &turnA);
         Apply(ModRotate, object, &turnB);
-    }
-    return 1;
+        return 1;
+    });
 }
 
 namespace {
@@ -366,23 +376,19 @@ int MoveAndTurn(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c, bool
     ObjectNode *c0, *c1 = nullptr;
     if (!References(&c0, twoCurves ? &c1 : nullptr, level, node))
         return 0;
-    GpObjectCursor cursor;
-    GpStartObjects(&cursor, level, node);
-    while (ObjectNode *object = GpNextObject(&cursor)) {
-        V3 pp, cc;
-        GpPhaseTimes(&pp, &cc, prev, c, object);
+    return ForEachObject(level, node, prev, c, [&](ObjectNode *object, const V3 *pp, const V3 *cc) {
         ModRecord move{}, turn{};
-        if (!build(&move, &turn, c0, c1, &pp, &cc))
+        if (!build(&move, &turn, c0, c1, pp, cc))
             return 0;
         int32_t l = twoCurves ? 0 : GpMethodFlags(node);
         PutL(l);
-        if (!GpMethodFormula(node, &cc))
+        V3 time = *cc;
+        if (!GpMethodFormula(node, &time))
             return 0;
-        if (!GpStillInTree(object))
-            continue;
-        MoveThenTurn(object, &move, &turn, GetL(l) | MODF_PROTECTED_TOO);
-    }
-    return 1;
+        if (GpStillInTree(object))
+            MoveThenTurn(object, &move, &turn, GetL(l) | MODF_PROTECTED_TOO);
+        return 1;
+    });
 }
 
 }  // namespace
@@ -409,21 +415,19 @@ int GpApplyControlCurves(ObjectNode *level, ObjectNode *node, const V3 *prev, V3
     ObjectNode *c0, *c1;
     if (!References(&c0, &c1, level, node))
         return 0;
-    GpObjectCursor cursor;
-    GpStartObjects(&cursor, level, node);
-    while (ObjectNode *object = GpNextObject(&cursor)) {
-        V3 pp, cc;
-        GpPhaseTimes(&pp, &cc, prev, c, object);
-        if (!GpMethodFormula(node, &cc))
+    return ForEachObject(level, node, prev, c, [&](ObjectNode *object, const V3 *pp, const V3 *cc) {
+        // The texts may change the time before the records are built.
+        V3 time = *cc;
+        if (!GpMethodFormula(node, &time))
             return 0;
         if (!GpStillInTree(object))
-            continue;
+            return 1;
         ModRecord move{}, turn{};
-        if (!GpBuildTwoPathMove(&move, &turn, c0, c1, &pp, &cc, kind))
+        if (!GpBuildTwoPathMove(&move, &turn, c0, c1, pp, &time, kind))
             return 0;
         MoveThenTurn(object, &move, &turn, MODF_PROTECTED_TOO);
-    }
-    return 1;
+        return 1;
+    });
 }
 
 int GpApplyTransform(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
