@@ -3,7 +3,8 @@
 // V3 fields: point k is field f, or field f plus a base field b; writing a
 // blended w back sets f to w, or to w minus the (already written) base. The
 // point arrays of polygons, meshes, trisets, lines and point groups are read
-// by index, never beyond the reference's own count.
+// by index, never beyond the reference's own count; a reference mesh is
+// first resampled to the grid of the mesh being morphed.
 #include "anim/gp_control_points.h"
 
 #include "anim/gp_error.h"
@@ -14,6 +15,7 @@
 #include "model/material.h"
 #include "model/message_id.h"
 #include "model/mod_parts.h"
+#include "model/mod_record.h"
 #include "model/object_tree.h"
 #include "platform/vorn/vorn.h"
 
@@ -268,8 +270,15 @@ int GpControlPoint(V3 *out, ObjectNode *reference, int k, KeyInterp *record)
     if (reference->type == TypeId(ObjectType::Group))
         return ReadGroupPoint(out, reference, k);
     if (reference->type == TypeId(ObjectType::Mesh)) {
-        // A reference of another grid would have to be resampled first.
+        // A reference of another grid is resampled to the morphed mesh's
+        // grid first, and stays so; one that cannot be is refused.
         auto *m = static_cast<MeshDsc *>(dsc);
+        if (m && (m->nu != record->counts[0] || m->nv != record->counts[1])) {
+            ModRecord resample{};
+            resample.method = MOD_RESAMPLE;
+            resample.centre = {static_cast<double>(record->counts[0]), static_cast<double>(record->counts[1]), 0.0};
+            ModResample(reference, &resample);
+        }
         if (!m || m->nu != record->counts[0] || m->nv != record->counts[1])
             return Mismatch(reference);
     }

@@ -1,7 +1,8 @@
 // Control points of every type with a rule: what is read is what a
 // write-back stores, so that an unchanged object stays unchanged and a
-// written point reads back; reads outside a reference's own points, of
-// another type or of another grid fail with 2166.
+// written point reads back; reads outside a reference's own points or of
+// another type fail with 2166, and a reference mesh of another grid is
+// resampled first.
 #include "anim/gp_control_points.h"
 #include "anim/gp_error.h"
 #include "anim/gp_keys.h"
@@ -159,8 +160,31 @@ TEST_F(ControlPoints, ReadsOutsideTheReferenceOrOfAnotherKindFail)
     mesh.points = p.data();
     ObjectNode *grid = AddShape(root, ObjectType::Mesh, "grid", mesh);
     r = RecordFor(grid);
-    r.counts[0] = 3;
-    EXPECT_EQ(GpControlPoint(&v, grid, 0, &r), 0) << "a reference of another grid";
+    r.counts[0] = 1;
+    EXPECT_EQ(GpControlPoint(&v, grid, 0, &r), 0) << "a grid too small to resample to";
+    EXPECT_EQ(static_cast<MeshDsc *>(grid->prim->dsc)->nu, 2);
+}
+
+TEST_F(ControlPoints, AReferenceMeshOfAnotherGridIsResampledToTheMorphedOnesFirst)
+{
+    std::vector<V3> p;
+    for (int v = 0; v < 5; ++v)
+        for (int u = 0; u < 5; ++u)
+            p.push_back({double(u), double(v), 0.0});
+    MeshDsc mesh{};
+    mesh.nu = mesh.nv = 5;
+    mesh.points = p.data();
+    mesh.degree = 3;
+    ObjectNode *reference = AddShape(root, ObjectType::Mesh, "reference", mesh);
+    KeyInterp r{};
+    r.objectType = reference->type;
+    r.counts[0] = r.counts[1] = 4;
+    V3 v;
+    ASSERT_EQ(GpControlPoint(&v, reference, 15, &r), 1);
+    auto *m = static_cast<MeshDsc *>(reference->prim->dsc);
+    EXPECT_EQ(m->nu, 4);
+    EXPECT_EQ(m->nv, 4);
+    EXPECT_EQ(GpControlPoint(&v, reference, 16, &r), 0) << "past the resampled grid";
 }
 
 TEST_F(ControlPoints, APointGroupReadsAndWritesItsTargetsPointsWithinThem)
