@@ -44,6 +44,16 @@ bool PictureSizeFits(int64_t width, int64_t height)
     return false;
 }
 
+std::unique_ptr<uint8_t[]> NewPictureBlock(size_t bytes)
+{
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[bytes]());
+    if (!block) {
+        SetErrorPos(kModule, __LINE__);
+        ShowError(2058);
+    }
+    return block;
+}
+
 bool AllocRgbaBuffer(Picture *picture)
 {
     picture->rgba = static_cast<uint8_t *>(CheckedAlloc(kModule, __LINE__, RgbaBytes(picture), 1));

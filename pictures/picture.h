@@ -121,6 +121,10 @@ void FreeRgbaBuffer(Picture *picture);
 bool AllocPalette(Picture *picture, int count);
 void FreePalette(Picture *picture);
 
+// A block of `bytes` bytes (cleared), or null after message 2058: raw
+// pixel rows and the row buffers of the readers.
+std::unique_ptr<uint8_t[]> NewPictureBlock(size_t bytes);
+
 // True when the width and height lie in 1 to kPictureMaxSide; otherwise
 // the size is reported (2064 below 1, 2026 above the largest side).
 bool PictureSizeFits(int64_t width, int64_t height);

@@ -23,18 +23,23 @@ using FileHandle = std::unique_ptr<FILE, FileCloser>;
 
 struct Reader {
     int (*probe)(FILE *file);
-    int (*read)(FILE *file, Picture *picture);
+    int (*read)(FILE *file, Picture *picture, int mode);
     uint32_t format;
 };
 
 // The probes in the order they are tried.
 const Reader kReaders[] = {
-    {ProbeBmp, LoadBmp, PICTURE_BMP},
-    {ProbePcx, LoadPcx, PICTURE_PCX},
-    {ProbeTiff, RefuseTiff, PICTURE_TIFF},
-    {ProbeTarga, ReadTarga, PICTURE_TARGA},
-    {ProbePpm, ReadPpm, PICTURE_PPM},
+    {ProbeIlbm, ReadIlbm, PICTURE_ILBM},
+    {ProbeBmp, [](FILE *f, Picture *p, int) { return LoadBmp(f, p); }, PICTURE_BMP},
+    {ProbePcx, [](FILE *f, Picture *p, int) { return LoadPcx(f, p); }, PICTURE_PCX},
+    {ProbeTiff, [](FILE *f, Picture *p, int) { return RefuseTiff(f, p); }, PICTURE_TIFF},
+    {ProbeTarga, [](FILE *f, Picture *p, int) { return ReadTarga(f, p); }, PICTURE_TARGA},
+    {ProbePpm, [](FILE *f, Picture *p, int) { return ReadPpm(f, p); }, PICTURE_PPM},
+    {ProbeJpeg, [](FILE *f, Picture *p, int) { return ConvertJpeg(f, p); }, PICTURE_PPM},
 };
+
+// Small pictures are worth a 32-bit buffer in load mode 1.
+constexpr int kSmallPicture = 1000;
 
 int NotFound(const char *name, int *code)
 {
@@ -79,7 +84,7 @@ Picture *LoadPicture(const char *name, int *code)
         SetErrorPos(kModule, __LINE__);
         ShowError(2026);
     } else {
-        ok = reader->read(file.get(), picture);
+        ok = reader->read(file.get(), picture, *code);
     }
     file.reset();
     if (!ok) {
@@ -87,6 +92,9 @@ Picture *LoadPicture(const char *name, int *code)
         *code = PICTURE_LOAD_FAILED;
         return nullptr;
     }
+    if (reader->format == PICTURE_ILBM && *code == LOAD_SMALL_TO_RGBA && !picture->rgba &&
+        int(picture->width) * picture->height < kSmallPicture)
+        ToRgbaBuffer(picture);
     picture->format = reader->format;
     return picture;
 }

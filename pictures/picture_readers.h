@@ -9,6 +9,10 @@
 
 struct Picture;
 
+int ProbeIlbm(FILE *file);
+// `mode` is LoadPicture's load mode.
+int ReadIlbm(FILE *file, Picture *picture, int mode);
+
 int ProbeBmp(FILE *file);
 int LoadBmp(FILE *file, Picture *picture);
 
@@ -23,5 +27,9 @@ int ReadTarga(FILE *file, Picture *picture);
 
 int ProbePpm(FILE *file);
 int ReadPpm(FILE *file, Picture *picture);
+
+int ProbeJpeg(FILE *file);
+// Decodes the JPEG file into a temporary PPM file and reads that.
+int ConvertJpeg(FILE *file, Picture *picture);
 
 #endif

@@ -12,7 +12,6 @@
 #include "core/error.h"
 
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -64,18 +63,11 @@ int FetchBmp16(uint8_t out[4], const Picture *p, int column, int row)
     return 1;
 }
 
-int FetchBmp24(uint8_t out[4], const Picture *p, int column, int row)
+// 24 and 32 bits: blue, green, red (and a fourth byte that is not read).
+template <size_t Bytes>
+int FetchBmpBgr(uint8_t out[4], const Picture *p, int column, int row)
 {
-    const uint8_t *at = RowStart(p, row) + 3 * size_t(column);
-    out[0] = at[2];
-    out[1] = at[1];
-    out[2] = at[0];
-    return 1;
-}
-
-int FetchBmp32(uint8_t out[4], const Picture *p, int column, int row)
-{
-    const uint8_t *at = RowStart(p, row) + 4 * size_t(column);
+    const uint8_t *at = RowStart(p, row) + Bytes * size_t(column);
     out[0] = at[2];
     out[1] = at[1];
     out[2] = at[0];
@@ -89,8 +81,8 @@ PictureFetchFn FetchForBits(int bits)
     case 4: return FetchBmp4;
     case 8: return FetchBmp8;
     case 16: return FetchBmp16;
-    case 24: return FetchBmp24;
-    case 32: return FetchBmp32;
+    case 24: return FetchBmpBgr<3>;
+    case 32: return FetchBmpBgr<4>;
     default: return nullptr;
     }
 }
@@ -230,22 +222,18 @@ bool ReadBmp(FILE *file, Picture *p)
     // one far too short for its block is not made room for.
     if (packed && needed / 256 > available)
         return Refuse(__LINE__, 2064);
-    p->pixels.reset(new (std::nothrow) uint8_t[size_t(needed)]());
-    if (!p->pixels) {
-        SetErrorPos(kModule, __LINE__);
-        return ShowError(2058);
-    }
+    p->pixels = NewPictureBlock(size_t(needed));
+    if (!p->pixels)
+        return false;
     if (packed) {
         if (compression == BMP_RLE4)
             return Refuse(__LINE__, 2026);
         const int64_t n = imageSize == 0 ? available : imageSize;
         if (n > available)
             return Refuse(__LINE__, 2064);
-        std::unique_ptr<uint8_t[]> packed(new (std::nothrow) uint8_t[size_t(n)]);
-        if (!packed) {
-            SetErrorPos(kModule, __LINE__);
-            return ShowError(2058);
-        }
+        std::unique_ptr<uint8_t[]> packed = NewPictureBlock(size_t(n));
+        if (!packed)
+            return false;
         if (!ReadExact(file, packed.get(), size_t(n)) ||
             !DecodeBmpRle8(packed.get(), size_t(n), p->pixels.get(), size_t(needed), size_t(rowLength)))
             return Refuse(__LINE__, 2064);

@@ -12,7 +12,6 @@
 
 #include <cstring>
 #include <memory>
-#include <new>
 
 namespace {
 
@@ -173,11 +172,9 @@ bool ReadPcx(FILE *file, Picture *p)
     const size_t rowSize = bytesPerLine * size_t(planes);
     if ((PictureFileLength(file) - int64_t(kHeaderBytes)) * 63 / 2 < int64_t(rowSize) * height)
         return false;
-    std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[rowSize]());
-    if (!row) {
-        SetErrorPos(kModule, __LINE__);
-        return ShowError(2058);
-    }
+    std::unique_ptr<uint8_t[]> row = NewPictureBlock(rowSize);
+    if (!row)
+        return false;
     if (!AllocPcxPlanes(&p->bitmap, bytesPerLine, p->height, planes))
         return false;
     const size_t planeBytes = size_t((width + 7) / 8);

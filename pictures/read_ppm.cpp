@@ -9,7 +9,6 @@
 #include "core/error.h"
 
 #include <memory>
-#include <new>
 
 namespace {
 
@@ -63,11 +62,9 @@ bool ReadPpmPixels(FILE *file, Picture *p)
     p->height = static_cast<int16_t>(height);
     p->depth = 24;
     const size_t rowBytes = size_t(width) * 3;
-    std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[rowBytes]);
-    if (!row) {
-        SetErrorPos(kModule, __LINE__);
-        return ShowError(2058);
-    }
+    std::unique_ptr<uint8_t[]> row = NewPictureBlock(rowBytes);
+    if (!row)
+        return false;
     if (!AllocRgbaBuffer(p))
         return false;
     uint8_t *to = p->rgba;

@@ -6,14 +6,11 @@
 #include "pictures/picture_bytes.h"
 #include "pictures/picture_readers.h"
 
-#include "core/error.h"
 
 #include <memory>
-#include <new>
 
 namespace {
 
-constexpr const char *kModule = "pictures\\tga";
 constexpr size_t kHeaderBytes = 18;
 
 bool TargaHeaderKnown(const uint8_t *h) { return h[0] == 0 && h[1] == 0 && h[2] == 2 && (h[16] == 24 || h[16] == 32); }
@@ -36,11 +33,9 @@ bool ReadTargaPixels(FILE *file, Picture *p)
     // A file too short for its rows fails before the buffer is made.
     if (PictureFileLength(file) - int64_t(kHeaderBytes) < int64_t(rowBytes) * height)
         return false;
-    std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[rowBytes]);
-    if (!row) {
-        SetErrorPos(kModule, __LINE__);
-        return ShowError(2058);
-    }
+    std::unique_ptr<uint8_t[]> row = NewPictureBlock(rowBytes);
+    if (!row)
+        return false;
     if (!AllocRgbaBuffer(p))
         return false;
     for (int i = 0; i < p->height; ++i) {

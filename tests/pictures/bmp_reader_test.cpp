@@ -242,7 +242,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"headerOf64", With([](BmpBytes &b) { b.headerSize = 64; }), 2026},
                       Refusal{"topDown", With([](BmpBytes &b) { b.height = -1; }), 2026},
                       Refusal{"widthZero", With([](BmpBytes &b) { b.width = 0; }), 2064},
-                      Refusal{"tooWide", With([](BmpBytes &b) { b.width = 32768; }), 2026},
+                      Refusal{"tooWide", With([](BmpBytes &b) { b.width = 70000; }), 2026},
+                      Refusal{"rowsOver64k", With([](BmpBytes &b) { b.width = 30000; }), 2026},
                       Refusal{"truncatedRows", With([](BmpBytes &b) { b.height = 2; }), 2064},
                       Refusal{"truncatedPalette", With([](BmpBytes &b) { b.bits = 8, b.palette = Grey(3); }), 2064}),
     [](const auto &info) { return std::string(info.param.name); });

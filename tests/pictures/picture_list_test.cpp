@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -119,6 +120,17 @@ TEST_F(PictureList, TheAverageColourIsTheMeanOfTheRowMeans)
     EXPECT_EQ(mean[1], 42);
     EXPECT_EQ(mean[2], 1);
     FreePicture(p);
+}
+
+TEST(PictureIndex, PositionsAreKeptInsideThePicture)
+{
+    const struct {
+        double position;
+        int size, index;
+    } cases[] = {{0.0, 64, 0},  {63.99, 64, 63}, {64.0, 64, 63}, {1e300, 64, 63},
+                 {-0.5, 64, 0}, {-1e300, 64, 0}, {std::nan(""), 64, 0}, {2.5, 1, 0}};
+    for (const auto &c : cases)
+        EXPECT_EQ(PictureIndex(c.position, c.size), c.index) << c.position;
 }
 
 TEST(MaterialPictureName, FormatsThePictureNumberAndNothingElse)

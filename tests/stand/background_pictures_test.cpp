@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -101,6 +102,7 @@ struct BackgroundCase {
     const char *file;       // the background picture
     const char *make;       // from src.ppm (64 x 48, many colours) to the file
     const char *reference;  // from the file to ref.ppm
+    int slack = 0;          // in each channel
     friend void PrintTo(const BackgroundCase &c, std::ostream *os) { *os << c.name; }
 };
 
@@ -123,7 +125,8 @@ TEST_P(Backgrounds, EveryPixelOffTheBallIsThePicturesTexel)
             if (miss > kBall + 0.02) {
                 ++background;
                 const uint8_t *w = want.At(i, j);
-                EXPECT_TRUE(p[0] == w[0] && p[1] == w[1] && p[2] == w[2])
+                EXPECT_TRUE(std::abs(p[0] - w[0]) <= c.slack && std::abs(p[1] - w[1]) <= c.slack &&
+                            std::abs(p[2] - w[2]) <= c.slack)
                     << i << ", " << j << ": " << int(p[0]) << " " << int(p[1]) << " " << int(p[2]) << " instead of "
                     << int(w[0]) << " " << int(w[1]) << " " << int(w[2]);
             } else if (miss < kBall - 0.02) {
@@ -136,8 +139,6 @@ TEST_P(Backgrounds, EveryPixelOffTheBallIsThePicturesTexel)
     EXPECT_GT(ball, 300);
 }
 
-const char *const kQuantised = "pnmquant 256 src.ppm > q.ppm && ";
-
 INSTANTIATE_TEST_SUITE_P(
     Formats, Backgrounds,
     ::testing::Values(
@@ -147,19 +148,41 @@ INSTANTIATE_TEST_SUITE_P(
         BackgroundCase{"bmp24", "bg.bmp", "ppmtobmp -bpp 24 src.ppm > bg.bmp", "bmptopnm bg.bmp > ref.ppm"},
         BackgroundCase{"magickBmp24", "bg.bmp", "convert src.ppm BMP3:bg.bmp", "bmptopnm bg.bmp > ref.ppm"},
         BackgroundCase{"bmp8", "bg.bmp", "pnmquant 256 src.ppm | ppmtobmp -bpp 8 > bg.bmp", "bmptopnm bg.bmp > ref.ppm"},
-        BackgroundCase{"pcx8", "bg.pcx", "pnmquant 256 src.ppm | ppmtopcx > bg.pcx", "pcxtoppm bg.pcx > ref.ppm"}),
+        BackgroundCase{"pcx8", "bg.pcx", "pnmquant 256 src.ppm | ppmtopcx > bg.pcx", "pcxtoppm bg.pcx > ref.ppm"},
+        BackgroundCase{"deepIlbm", "bg.iff", "ppmtoilbm -24force src.ppm > bg.iff", "ilbmtoppm bg.iff > ref.ppm"},
+        BackgroundCase{"colourMapIlbm", "bg.iff", "pnmquant 256 src.ppm | ppmtoilbm -maxplanes 8 > bg.iff",
+                       "ilbmtoppm bg.iff > ref.ppm"},
+        BackgroundCase{"jpeg", "bg.jpg", "pnmtojpeg src.ppm > bg.jpg", "convert bg.jpg -depth 8 ppm:ref.ppm", 3}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ScenePictures, ABackgroundOfAnotherSizeIsStretchedOverTheFrame)
+{
+    // A 32 x 24 picture behind the 64 x 48 frame: each texel covers 2 x 2
+    // pixels.
+    const RgbPicture small = GradientPicture(32, 24);
+    WritePpmFile(dir.file("bg.ppm"), small);
+    RgbPicture got;
+    ASSERT_TRUE(Render(Settings("bg.ppm", "", 0x808), &got)) << Said();
+    int differing = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const uint8_t *p = got.At(x, y), *t = small.At(x / 2, y / 2);
+            differing += p[0] != t[0] || p[1] != t[1] || p[2] != t[2];
+        }
+    EXPECT_EQ(differing, 0);
+}
 
 TEST_F(ScenePictures, ABackgroundThatCannotBeLoadedFailsTheQueuedFile)
 {
     WritePpmFile(dir.file("src.ppm"), GradientPicture(kWidth, kHeight));
     ASSERT_TRUE(RunTool(dir.path(), "ppmtobmp -bpp 24 src.ppm | head -c 3000 > cut.bmp"));
+    ASSERT_TRUE(RunTool(dir.path(), "pnmtojpeg src.ppm | head -c 600 > cut.jpg"));
     dir.write("random.pic", std::string("\x93\x17\x5a\xc4\x01\x88\x42\x7e\x19\xd2\x66\x03\xb1\x3c\x54\xef", 16));
     dir.write("huge.ppm", "P6\n99999 99999\n255\n" + std::string(100, '\x55'));
     const struct {
         const char *file;
         int message;
-    } cases[] = {{"cut.bmp", 2064}, {"random.pic", 2026}, {"huge.ppm", 2026}, {"missing.ppm", 2066}};
+    } cases[] = {{"cut.bmp", 2064}, {"cut.jpg", 2064}, {"random.pic", 2026}, {"huge.ppm", 2026}, {"missing.ppm", 2066}};
     for (const auto &c : cases) {
         RgbPicture got;
         EXPECT_FALSE(Render(Settings(c.file, "", 0x808) + BallAtOrigin("220 30 30"), &got)) << c.file;
