@@ -38,9 +38,10 @@ ObjectNode *VnlObjectOf(VnlContext *c, VnlCell handle, bool *refused)
     if (handle == 0)
         return nullptr;
     // Only a live object: a deleted object's handle, or a number that never
-    // was one, is never followed.
+    // was one, is never followed; nor is memory the interpreter owns (a
+    // string copy or a MEM_ALLOC block), whose bytes a script chooses.
     auto *node = reinterpret_cast<ObjectNode *>(handle);
-    if (ObjIsLive(node))
+    if (handle >= 65536 && VnlRoomAt(c, handle) == SIZE_MAX && ObjIsLive(node))
         return node;
     if (refused)
         *refused = true;

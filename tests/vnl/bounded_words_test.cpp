@@ -23,6 +23,12 @@ protected:
         dir.write("line300.txt", std::string(300, 'x') + "\n");
         ASSERT_EQ(Run(kSetup).result, 1);
     }
+    void TearDown() override
+    {
+        // Blocks a refused case left, as the end of a run frees them.
+        VnlFreeBlocks();
+        ScriptTest::TearDown();
+    }
     // The case, then AFTER, which must print as it did.
     void Expect(const ScriptCase &c)
     {
@@ -130,7 +136,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ScriptCase{"123456789 O_GETSUB", "", 0, 2060}, ScriptCase{"HERE O_GETNEXT", "", 0, 2060},
                       ScriptCase{"-5 O_GETPAR", "", 0, 2060}, ScriptCase{"\"nosuch\" MAT_DELETE", "", 0, 2060},
                       ScriptCase{"123456789 MAT_DELETE", "", 0, 2060},
-                      ScriptCase{"123456789 RAY_PREP", "", 0, 2060}));
+                      ScriptCase{"123456789 RAY_PREP", "", 0, 2060},
+                      // A block whose bytes the script chose is no object.
+                      ScriptCase{"512 1 MEM_ALLOC B STORE B FETCH INSIDE_PREP", "", 0, 2060},
+                      ScriptCase{"512 1 MEM_ALLOC B STORE B FETCH O_GETSUB", "", 0, 2060}));
 
 // The file words keep their own answer to a number that is no open file.
 INSTANTIATE_TEST_SUITE_P(Files, RefusedAddresses,
