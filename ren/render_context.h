@@ -78,6 +78,14 @@ struct HitRecord {
     double s, t;               // triangle sets: weights of the hit triangle's second and third corner
 };
 
+// One traced pixel of the outline loop: the record hit (null for none), the
+// distance and the root code of the hit.
+struct OutlineSample {
+    RenderRecord *record;
+    double t;
+    int16_t rootCode;
+};
+
 // One outlined-item bucket of the sorted chain (40 to 79 items).
 struct ItemBucket {
     ItemBucket *next;
@@ -251,7 +259,7 @@ struct RenderContext {
     PixelSamplerFn pixelSampler;
     ProgressRecord *progress;
     ShadowTestFn shadowTest;
-    RenOutPixel *outlineRows[2];
+    OutlineSample *outlineRows[2];  // upper and current, w + 1 samples each
     int16_t outlineFlag;
     int16_t outlineMargin;    // max(sx, sy) + 1
     int16_t meshPresent;

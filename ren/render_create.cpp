@@ -19,7 +19,9 @@
 #include "ren/render_context.h"
 #include "ren/setup/prepare_context.h"
 #include "ren/trace/accept_hit.h"
+#include "ren/trace/outline_loop.h"
 #include "ren/trace/picture_loop.h"
+#include "ren/trace/quick_preview.h"
 #include "vnl/vnl.h"
 
 #include <cstddef>
@@ -36,10 +38,6 @@ const char *const kShaderVariablesText =
 namespace {
 
 enum : uint32_t { PP_PARAM1 = 1551, PP_PARAM2 = 1552, PP_PARAM3 = 1553 };
-
-// The grey preview, outline and parallel-projection loops are not built
-// yet: such a picture cannot be traced and the render fails as refused.
-int NoPictureLoop(RenderContext *) { return RENDER_REFUSED; }
 
 }  // namespace
 
@@ -255,15 +253,15 @@ int RenderFrame(RenderContext *context)
 {
     if (context->progress)
         ProgressUpdate(context->hostWindow, context->progress, CatalogueText(2218), 0);
-    // The shaded modes under perspective projection are traced here; the
-    // grey preview, the outlines and parallel projection have no picture
-    // loop yet and fail as refused.
     const bool parallel = context->settings.flags & RS_PARALLEL;
-    if (context->settings.renderMode != RENDER_GREY && !parallel) {
-        context->acceptHit = &AcceptHitShadedPersp;
-        return RenderShadedPerspective(context);
+    if (context->settings.renderMode != RENDER_GREY) {
+        context->acceptHit = parallel ? &AcceptHitShadedParallel : &AcceptHitShadedPersp;
+        return parallel ? RenderShadedParallel(context) : RenderShadedPerspective(context);
     }
-    return NoPictureLoop(context);
+    context->acceptHit = parallel ? &AcceptHitQuickParallel : &AcceptHitQuickPersp;
+    if (context->outlineFlag)
+        return RenderOutline(context);
+    return parallel ? RenderQuickParallel(context) : RenderQuickPerspective(context);
 }
 
 int CloseRender(RenderContext *context, int code)

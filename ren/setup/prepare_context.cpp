@@ -217,8 +217,8 @@ int AllocRowBuffers(RenderContext *context)
             return 0;
     }
     if (context->outlineFlag) {
-        for (RenOutPixel *&row : context->outlineRows)
-            if (!(row = PoolNew<RenOutPixel>(context, pool, static_cast<size_t>(w) + 1)))
+        for (OutlineSample *&row : context->outlineRows)
+            if (!(row = PoolNew<OutlineSample>(context, pool, static_cast<size_t>(w) + 1)))
                 return 0;
     }
     return 1;

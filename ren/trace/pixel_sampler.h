@@ -1,5 +1,7 @@
-// Pixel samplers of perspective projection: one primary ray with fade
-// pass-through, or jittered motion-blur sub-samples; the background of a
+// Pixel samplers: one primary ray with fade pass-through, or jittered
+// motion-blur sub-samples, under perspective projection (the argument is
+// the pixel's ray) or parallel projection (the argument is the ray
+// position, which the sampler puts into the context); the background of a
 // pixel and the clamp of colour sums.
 #ifndef VORN_REN_TRACE_PIXEL_SAMPLER_H
 #define VORN_REN_TRACE_PIXEL_SAMPLER_H
@@ -9,7 +11,14 @@
 void TracePixelPersp(RenderContext *context, const V3 &ray, PixelColour &out);
 void TracePixelJitteredPersp(RenderContext *context, const V3 &ray, PixelColour &out);
 void TraceSamplePersp(RenderContext *context, ColourSum &sum);
+void TracePixelParallel(RenderContext *context, const V3 &position, PixelColour &out);
+void TracePixelJitteredParallel(RenderContext *context, const V3 &position, PixelColour &out);
+void TraceSampleParallel(RenderContext *context, ColourSum &sum);
 void BackgroundSample(RenderContext *context, PixelColour &out);
+// The coverage gate: false when the traced grid cell can show nothing (no
+// items without outline, and the hierarchy's root mask, if there is a
+// root, does not cover the cell).
+bool CellMayHit(const RenderContext *context);
 void ClampPixelColor(RenderContext *context, ColourSum &sum);
 
 #endif

@@ -573,34 +573,35 @@ TEST_F(PictureLoop, ProgressMovesWithEveryRowSent)
     EXPECT_EQ(g_capture.attempts, Rows(0, 10));
 }
 
-TEST_F(PictureLoop, RenderFrameTracesOnlyTheShadedPerspectiveModes)
+TEST_F(PictureLoop, RenderFrameRunsTheLoopOfTheModeAndProjection)
 {
     const struct {
         int16_t mode;
         int16_t outline;
         uint32_t flags;
-        int result;
+        AcceptHitFn accept;
     } cases[] = {
-        {RENDER_SHADED_SIMPLE, 0, 0, RENDER_DONE},
-        {RENDER_LIGHTS_SHADOWS, 0, 0, RENDER_DONE},
-        {RENDER_GREY, 0, 0, RENDER_REFUSED},          // quick grey preview
-        {RENDER_GREY, 1, 0, RENDER_REFUSED},          // outlines
-        {RENDER_SHADED, 0, RS_PARALLEL, RENDER_REFUSED},
+        {RENDER_SHADED_SIMPLE, 0, 0, &AcceptHitShadedPersp},
+        {RENDER_LIGHTS_SHADOWS, 0, 0, &AcceptHitShadedPersp},
+        {RENDER_SHADED, 0, RS_PARALLEL, &AcceptHitShadedParallel},
+        {RENDER_GREY, 0, 0, &AcceptHitQuickPersp},            // quick grey preview
+        {RENDER_GREY, 0, RS_PARALLEL, &AcceptHitQuickParallel},
+        {RENDER_GREY, 1, 0, &AcceptHitQuickPersp},            // outlines
+        {RENDER_GREY, 1, RS_PARALLEL, &AcceptHitQuickParallel},
     };
     for (const auto &k : cases) {
         RenderContext *c = Make(8, 6, 0);
         c->settings.renderMode = k.mode;
         c->outlineFlag = k.outline;
         c->settings.flags = k.flags;
+        std::vector<OutlineSample> upper(9), current(9);
+        c->outlineRows[0] = upper.data();
+        c->outlineRows[1] = current.data();
         g_capture = Capture{};
         g_capture.width = 8;
-        EXPECT_EQ(RenderFrame(c), k.result) << k.mode << " " << k.flags;
-        if (k.result == RENDER_DONE) {
-            EXPECT_EQ(c->acceptHit, &AcceptHitShadedPersp);
-            EXPECT_EQ(g_capture.attempts, Rows(0, 6));
-        } else {
-            EXPECT_TRUE(g_capture.attempts.empty());
-        }
+        EXPECT_EQ(RenderFrame(c), RENDER_DONE) << k.mode << " " << k.outline << " " << k.flags;
+        EXPECT_EQ(c->acceptHit, k.accept) << k.mode << " " << k.outline << " " << k.flags;
+        EXPECT_EQ(g_capture.attempts, Rows(0, 6));
     }
 }
 
