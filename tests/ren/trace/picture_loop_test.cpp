@@ -3,7 +3,8 @@
 // end the loop, the background and its gradient, anti-aliasing that
 // touches only the pixels at edges, the edge search and the supersampling
 // grid, the clamp of colour sums, the coverage gate of the samplers, the
-// progress display, and the loop RenderFrame chooses.
+// progress display, the loop RenderFrame chooses, and the grey preview's
+// pairs of columns.
 #include "ren/render_context.h"
 #include "ren/render_entry.h"
 #include "ren/render_record.h"
@@ -14,6 +15,7 @@
 #include "ren/trace/picture_loop.h"
 #include "ren/trace/pixel_colours.h"
 #include "ren/trace/pixel_sampler.h"
+#include "ren/trace/quick_preview.h"
 
 #include "../../model/engine_fixture.h"
 #include "../../support/pixel_neighbours.h"
@@ -571,6 +573,45 @@ TEST_F(PictureLoop, ProgressMovesWithEveryRowSent)
     EXPECT_STREQ(record.text, CatalogueText(2218)) << "RenderFrame puts its text up before the loop";
     EXPECT_EQ(record.percent, 9 * 100 / 10) << "the percent after the last row";
     EXPECT_EQ(g_capture.attempts, Rows(0, 10));
+}
+
+int g_accepted = 0;
+int CountAccepts(RenderContext *, RenderRecord *)
+{
+    ++g_accepted;
+    return 1;
+}
+
+TEST_F(PictureLoop, TheGreyPreviewTracesAPlaneSeenHeadOnAtEverySecondPixel)
+{
+    // A plane facing the eye, in front of every pixel: all grey values of
+    // a row are equal, so the pixels between the traced ones are copied.
+    const struct {
+        int w;
+        int traced;  // pixels a row traces: the even columns and the last
+    } cases[] = {{9, 5}, {8, 5}, {2, 2}, {1, 1}};
+    for (const auto &k : cases) {
+        RenderContext *c = Make(k.w, 4, 0);
+        c->settings.renderMode = RENDER_GREY;
+        PlaneRecord plane{};
+        plane.kind = RK_PLANE + 3;
+        plane.normal = V3{0, 0, 1};
+        plane.centre = V3{0, 0, 5};
+        plane.distance = 5.0;
+        struct {
+            RenderItem item;
+            double level;
+        } planeItem{{nullptr, &plane, 5.0}, 120.0};
+        c->plainItems = &planeItem.item;
+        c->acceptHit = &CountAccepts;
+        g_accepted = 0;
+        std::vector<int32_t> grey(k.w, -1);
+        c->row = grey.data();
+        g_capture = Capture{};  // width 0: the capture keeps shaded rows only
+        ASSERT_EQ(RenderQuickPerspective(c), RENDER_DONE) << k.w;
+        EXPECT_EQ(g_accepted, k.traced * 4) << k.w;
+        EXPECT_EQ(g_capture.attempts, Rows(0, 4));
+    }
 }
 
 TEST_F(PictureLoop, RenderFrameRunsTheLoopOfTheModeAndProjection)
