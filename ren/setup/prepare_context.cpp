@@ -27,6 +27,7 @@
 #include "ren/setup/screen_outline.h"
 #include "ren/trace/light_shading.h"
 #include "ren/trace/medium_list.h"
+#include "ren/trace/patch_cache.h"
 
 #include <cmath>
 #include <cstdio>
@@ -410,6 +411,8 @@ int PrepareRenderContext(RenderContext *context, ObjectNode *scene)
         if (int res = BuildBoundHierarchy(context))
             return res;
         Progress(context, 78);
+        if (context->meshPresent && !AllocPatchCache(context))
+            return RENDER_NO_MEMORY;
     } else if (s.flags & RS_PARALLEL) {
         for (RenderRecord *r = context->boundedRecords; r; r = r->next)
             if (r->kind == RK_SPHERE)

@@ -10,6 +10,8 @@
 #include "ren/render_record.h"
 #include "ren/setup/coverage_mask.h"
 #include "ren/setup/item_lists.h"
+#include "ren/trace/patch_cache.h"
+#include "ren/trace/patch_subdivide.h"
 #include "ren/trace/ray_frame.h"
 #include "ren/trace/root_selection.h"
 
@@ -234,6 +236,38 @@ int ParallelTriaxial(RenderContext *context, RenderItem *item)
     return Roots(context, record, B * B + t[6] - t[0] * pU * pU - t[1] * pV * pV - t[2] * pW * pW, B);
 }
 
+}  // namespace
+
+int IntersectParallelPatch(RenderContext *context, RenderItem *item)
+{
+    const auto *terms = reinterpret_cast<const PatchItemTerms *>(ItemTerms(item));
+    if (terms->rect) {
+        // The rectangle is in picture-plane units: the ray position times
+        // the focal factor.
+        const ScreenRect &r = *terms->rect;
+        const double x = context->parallelOrigin.x * context->focal, y = context->parallelOrigin.y * context->focal;
+        if (x < r.minX || x > r.maxX || y < r.minY || y > r.maxY)
+            return 0;
+    }
+    if (!context->patchScratch)
+        return 0;
+    context->patchAccept = context->acceptHit;
+    context->patchBoxTest = &ParallelBoxTest;
+    context->patchTransform = &TransformToParallelRay;
+    auto *record = static_cast<PatchRecord *>(item->record);
+    PatchNode *tree = PrimaryPatchTree(&context->primaryPatches, record);
+    const int hit = terms->oneSided ? PatchSubdivideHitTight(context, record, record->control, 0.0, 0.0, 0, tree) == 1
+                                    : PatchSubdivideHit(context, record, record->control, 0.0, 0.0, 0, tree);
+    if (!hit)
+        return 0;
+    HitRecord *won = context->bestHit;
+    context->bestHit = context->scratchHit;
+    context->scratchHit = won;
+    return 1;
+}
+
+namespace {
+
 int IntersectParallelByKind(RenderContext *context, RenderItem *item, int kind)
 {
     if ((kind >= 110 && kind <= 116) || (kind >= 210 && kind <= 216))
@@ -254,7 +288,8 @@ int IntersectParallelByKind(RenderContext *context, RenderItem *item, int kind)
         return ParallelTriaxial(context, item);
     if (kind == RK_TRIANGLE_BATCH || kind == RK_SMOOTH_TRIANGLE_BATCH)
         return IntersectParallelTriset(context, item);
-    // Bicubic patches are not traced under parallel projection yet.
+    if (kind == RK_PATCH)
+        return IntersectParallelPatch(context, item);
     return 0;
 }
 

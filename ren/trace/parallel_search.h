@@ -25,5 +25,7 @@ int WalkParallelGroups(RenderContext *context, GroupNode *node, RenderItem **fou
 int IntersectParallel(RenderContext *context, RenderItem *item);
 // Triangle sets (218, 219): the nearest accepted triangle, 0 or 1.
 int IntersectParallelTriset(RenderContext *context, RenderItem *item);
+// Bicubic patches (217): 0 or 1, the hit in the scratch hit.
+int IntersectParallelPatch(RenderContext *context, RenderItem *item);
 
 #endif

@@ -7,6 +7,8 @@
 #include "ren/setup/coverage_mask.h"
 #include "ren/setup/item_lists.h"
 #include "ren/trace/intersect_surfaces.h"
+#include "ren/trace/patch_cache.h"
+#include "ren/trace/patch_subdivide.h"
 #include "ren/trace/ray_frame.h"
 
 namespace {
@@ -22,7 +24,39 @@ bool InOtherSubSample(const RenderContext *context, const RenderRecord *record)
     return record->blurCopy != 0 && record->blurCopy - 1 != context->subSample;
 }
 
-int IntersectByKind(RenderContext *context, RenderItem *item, bool useMin)
+// Patches seen by primary rays (kind 217). In the hierarchy walks a patch
+// small on screen is passed over where the screen position lies outside
+// its rectangle, and the box test looks only at the faces the ray enters
+// by (the surface lies wholly in front of the eye).
+int IntersectPatchItem(RenderContext *context, RenderItem *item, bool inGroup)
+{
+    const auto *terms = reinterpret_cast<const PatchItemTerms *>(ItemTerms(item));
+    if (inGroup && terms->rect) {
+        const ScreenRect &r = *terms->rect;
+        const double x = context->screenX, y = context->screenY;
+        if (x < r.minX || x > r.maxX || y < r.minY || y > r.maxY)
+            return 0;
+    }
+    if (!context->patchScratch)
+        return 0;
+    if (!context->rayFrameValid)
+        SetupRayFrame(context);
+    context->patchBoxTest = inGroup ? &RayBoxEntryTest : &RayBoxTest;
+    context->patchTransform = &TransformToRayFrame;
+    context->patchAccept = context->acceptHit;
+    auto *record = static_cast<PatchRecord *>(item->record);
+    PatchNode *tree = PrimaryPatchTree(&context->primaryPatches, record);
+    const int hit = terms->oneSided ? PatchSubdivideHitStatus(context, record, record->control, 0.0, 0.0, 0, tree) == 1
+                                    : PatchSubdivideHit(context, record, record->control, 0.0, 0.0, 0, tree);
+    if (!hit)
+        return 0;
+    HitRecord *won = context->bestHit;
+    context->bestHit = context->scratchHit;
+    context->scratchHit = won;
+    return 1;
+}
+
+int IntersectByKind(RenderContext *context, RenderItem *item, bool useMin, bool inGroup)
 {
     RenderRecord *record = item->record;
     if (InOtherSubSample(context, record))
@@ -46,7 +80,8 @@ int IntersectByKind(RenderContext *context, RenderItem *item, bool useMin)
         return IntersectTriaxialItem(context, item, useMin);
     if (kind == RK_TRIANGLE_BATCH || kind == RK_SMOOTH_TRIANGLE_BATCH)
         return IntersectTrisetItem(context, item);
-    // Bicubic patches are not traced yet.
+    if (kind == RK_PATCH)
+        return IntersectPatchItem(context, item, inGroup);
     return 0;
 }
 
@@ -104,14 +139,17 @@ RenderItem *Search(RenderContext *context, ItemFn inGroup)
 
 }  // namespace
 
-int IntersectItem(RenderContext *context, RenderItem *item) { return IntersectByKind(context, item, true); }
+int IntersectItem(RenderContext *context, RenderItem *item) { return IntersectByKind(context, item, true, false); }
 
 int IntersectPrimitiveInGroup(RenderContext *context, RenderItem *item)
 {
-    return IntersectByKind(context, item, true);
+    return IntersectByKind(context, item, true, true);
 }
 
-int IntersectPrimitiveNoMin(RenderContext *context, RenderItem *item) { return IntersectByKind(context, item, false); }
+int IntersectPrimitiveNoMin(RenderContext *context, RenderItem *item)
+{
+    return IntersectByKind(context, item, false, true);
+}
 
 RenderItem *FindPrimaryHit(RenderContext *context) { return Search(context, IntersectPrimitiveNoMin); }
 
