@@ -35,12 +35,6 @@ const char *const kShaderVariablesText =
     "FVARIABLE sz FVARIABLE t FVARIABLE relx FVARIABLE rely FVARIABLE relz x y z r s a b bx by R G B br "
     "tr sp sb tu ts gb gs ri bh sz t relx rely relz";
 
-namespace {
-
-enum : uint32_t { PP_PARAM1 = 1551, PP_PARAM2 = 1552, PP_PARAM3 = 1553 };
-
-}  // namespace
-
 int CreateShaderEnv(RenderContext *context)
 {
     const GlobalContext *g = g_vorn;

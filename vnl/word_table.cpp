@@ -183,7 +183,7 @@ const VnlBuiltinWord kVnlBuiltinWords[] = {
     {"C_TRISET", VnlCTrisetWord, 0},
     {"C_LINK", VnlCLinkWord, 0},
     {"C_ATTRIB", VnlCAttribWord, 0},
-    {"C_SKELETON", VnlPendingWord, 0},
+    {"C_SKELETON", VnlCSkeletonWord, 0},
     {"O_DELETE", VnlODeleteWord, 0},
     {"O_GETPAR", VnlOGetParWord, 0},
     {"O_GETROOT", VnlOGetRootWord, 0},

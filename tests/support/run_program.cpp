@@ -91,3 +91,34 @@ ProgramRun RunProgramAt(const std::string &program, const std::vector<std::strin
     run.err = ReadFileText(errPath);
     return run;
 }
+
+std::string CommandOutput(const std::string &command, int *status)
+{
+    std::string out;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    const int rc = pclose(pipe);
+    if (status)
+        *status = rc;
+    return out;
+}
+
+std::string PpmPixels(const std::string &ppm, int *width, int *height)
+{
+    std::istringstream in(ppm);
+    std::string magic;
+    int maxValue = 0;
+    in >> magic >> *width >> *height >> maxValue;
+    if (!in || magic != "P6" || maxValue != 255 || *width <= 0 || *height <= 0)
+        return {};
+    const size_t start = static_cast<size_t>(in.tellg()) + 1;
+    const size_t bytes = 3 * static_cast<size_t>(*width) * static_cast<size_t>(*height);
+    if (ppm.size() < start + bytes)
+        return {};
+    return ppm.substr(start, bytes);
+}

@@ -38,4 +38,11 @@ private:
 
 std::string ReadFileText(const std::string &path);
 
+// Standard output of a shell command line (paths of our own temporary
+// directories only); *status gets its wait status when asked for.
+std::string CommandOutput(const std::string &command, int *status = nullptr);
+// The pixels (red, green, blue bytes) of a binary PPM of maximum value 255
+// as netpbm and ImageMagick write it; empty when the text is not one.
+std::string PpmPixels(const std::string &ppm, int *width, int *height);
+
 #endif
