@@ -9,7 +9,7 @@
 // The default camera: the eye at (0, 0, 10) looking at the origin, focal
 // factor 4, 64 x 48 pixels; the shaded loop traces column c at the
 // picture-plane x (c + 1 - 32) / 64 and row j at y (24 - j) / 64.
-#include "tests/support/netpbm_picture.h"
+#include "tests/support/ppm_pipe.h"
 #include "tests/support/run_program.h"
 
 #include <gtest/gtest.h>

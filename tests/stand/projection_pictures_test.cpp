@@ -11,7 +11,7 @@
 // column c at the picture-plane x (c + 1 - 32) / 64, the preview and
 // outline loops at (c - 32) / 64; row j at (24 - j) / 64 upward. Parallel
 // rays start there divided by the focal factor.
-#include "tests/support/netpbm_picture.h"
+#include "tests/support/ppm_pipe.h"
 #include "tests/support/run_program.h"
 
 #include <gtest/gtest.h>
