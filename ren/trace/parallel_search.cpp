@@ -10,8 +10,8 @@
 #include "ren/render_record.h"
 #include "ren/setup/coverage_mask.h"
 #include "ren/setup/item_lists.h"
-#include "ren/trace/patch_cache.h"
 #include "ren/trace/patch_subdivide.h"
+#include "ren/trace/primary_search.h"
 #include "ren/trace/ray_frame.h"
 #include "ren/trace/root_selection.h"
 
@@ -249,21 +249,10 @@ int IntersectParallelPatch(RenderContext *context, RenderItem *item)
         if (x < r.minX || x > r.maxX || y < r.minY || y > r.maxY)
             return 0;
     }
-    if (!context->patchScratch)
-        return 0;
     context->patchAccept = context->acceptHit;
     context->patchBoxTest = &ParallelBoxTest;
     context->patchTransform = &TransformToParallelRay;
-    auto *record = static_cast<PatchRecord *>(item->record);
-    PatchNode *tree = PrimaryPatchTree(&context->primaryPatches, record);
-    const int hit = terms->oneSided ? PatchSubdivideHitTight(context, record, record->control, 0.0, 0.0, 0, tree) == 1
-                                    : PatchSubdivideHit(context, record, record->control, 0.0, 0.0, 0, tree);
-    if (!hit)
-        return 0;
-    HitRecord *won = context->bestHit;
-    context->bestHit = context->scratchHit;
-    context->scratchHit = won;
-    return 1;
+    return PrimaryPatchSearch(context, item->record, terms->oneSided != 0, &PatchSubdivideHitTight);
 }
 
 namespace {
@@ -291,22 +280,6 @@ int IntersectParallelByKind(RenderContext *context, RenderItem *item, int kind)
     if (kind == RK_PATCH)
         return IntersectParallelPatch(context, item);
     return 0;
-}
-
-void TakeCandidate(RenderContext *context, RenderItem *item, int code, RenderItem **found)
-{
-    context->scratchHit->rootCode = code;
-    if (!code)
-        return;
-    HitRecord *won = context->scratchHit;
-    context->scratchHit = context->bestHit;
-    context->bestHit = won;
-    *found = item;
-}
-
-bool CellCovered(const RenderContext *context, const uint8_t *mask)
-{
-    return mask && (mask[context->cellByte] & context->cellBit);
 }
 
 }  // namespace
@@ -362,24 +335,7 @@ int IntersectParallelTriset(RenderContext *context, RenderItem *item)
 
 int WalkParallelGroups(RenderContext *context, GroupNode *node, RenderItem **found)
 {
-    if (!CellCovered(context, static_cast<const uint8_t *>(node->map)))
-        return 0;
-    if (!node->itemChildren) {
-        auto *child = static_cast<GroupNode *>(node->firstChild);
-        for (int i = 0; i < node->count && child; ++i, child = child->next)
-            if (WalkParallelGroups(context, child, found))
-                return 1;
-        return 0;
-    }
-    auto *item = static_cast<RenderItem *>(node->firstChild);
-    for (int i = 0; i < node->count && item; ++i, item = item->next) {
-        if (!(item->nearDistance < context->bestHit->distance))
-            return 1;
-        const RenderRecord *record = item->record;
-        if (record->outlineMask && CellCovered(context, *record->outlineMask))
-            TakeCandidate(context, item, IntersectParallel(context, item), found);
-    }
-    return 0;
+    return WalkGroupNodes(context, node, found, &IntersectParallel);
 }
 
 RenderItem *FindNearestParallelHit(RenderContext *context)

@@ -361,6 +361,22 @@ int PatchSubdivideHitTight(RenderContext *context, RenderRecord *record, const V
     return FirstHit(context, record, net, pu, pv, depth, node, true);
 }
 
+int PrimaryPatchSearch(RenderContext *context, RenderRecord *record, bool oneSided, PatchSearchFn firstHit)
+{
+    if (!context->patchScratch)
+        return 0;
+    const V3 *net = static_cast<PatchRecord *>(record)->control;
+    PatchNode *tree = PrimaryPatchTree(&context->primaryPatches, record);
+    const int hit = oneSided ? firstHit(context, record, net, 0.0, 0.0, 0, tree) == 1
+                             : PatchSubdivideHit(context, record, net, 0.0, 0.0, 0, tree);
+    if (!hit)
+        return 0;
+    HitRecord *won = context->bestHit;
+    context->bestHit = context->scratchHit;
+    context->scratchHit = won;
+    return 1;
+}
+
 int PatchSubdivideLight(RenderContext *context, RenderRecord *record, const V3 net[16], double pu, double pv,
                         int depth, PatchNode *node)
 {

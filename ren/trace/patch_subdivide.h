@@ -62,6 +62,13 @@ int PatchSubdivideHitStatus(RenderContext *context, RenderRecord *record, const 
 // The same for parallel rays, with tight boxes.
 int PatchSubdivideHitTight(RenderContext *context, RenderRecord *record, const V3 net[16], double pu, double pv,
                            int depth, PatchNode *node);
+// A search of primary or parallel rays over the whole patch with the
+// record's tree of the primary cache: the first-hit search given for a
+// one-sided patch (only 1 counts), else PatchSubdivideHit. With a hit the
+// winner is handed back in the scratch hit and the answer is 1.
+using PatchSearchFn = int (*)(RenderContext *context, RenderRecord *record, const V3 net[16], double pu, double pv,
+                              int depth, PatchNode *node);
+int PrimaryPatchSearch(RenderContext *context, RenderRecord *record, bool oneSided, PatchSearchFn firstHit);
 // Shadow rays: 0 when an occluder within the light distance blocks the
 // light, else 1.
 int PatchSubdivideLight(RenderContext *context, RenderRecord *record, const V3 net[16], double pu, double pv,

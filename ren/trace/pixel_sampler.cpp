@@ -266,42 +266,56 @@ constexpr V3 kParallelDirection{0.0, 0.0, 1.0};
 
 }  // namespace
 
-void TracePixelPersp(RenderContext *context, const V3 &ray, PixelColour &out)
+namespace {
+
+// The start of every pixel: its sample count, and the coverage gate, which
+// gives the background at once (false) where the grid cell shows nothing.
+// Otherwise the ray direction is set: the pixel's ray made unit, or +z
+// from the ray position.
+bool AimPerspective(RenderContext *context, const V3 &ray, PixelColour &out)
 {
     ++context->sampleCount;
     if (!CellMayHit(context)) {
         BackgroundSample(context, out);
-        return;
+        return false;
     }
     context->ray.direction = ray;
     VecNormalizeKeepZero(&context->ray.direction);
-    TracePixel<PerspectiveSearch>(context, out);
+    return true;
+}
+
+bool AimParallel(RenderContext *context, const V3 &position, PixelColour &out)
+{
+    ++context->sampleCount;
+    context->parallelOrigin = position;
+    if (!CellMayHit(context)) {
+        BackgroundSample(context, out);
+        return false;
+    }
+    context->ray.direction = kParallelDirection;
+    return true;
+}
+
+}  // namespace
+
+void TracePixelPersp(RenderContext *context, const V3 &ray, PixelColour &out)
+{
+    if (AimPerspective(context, ray, out))
+        TracePixel<PerspectiveSearch>(context, out);
 }
 
 void TraceSamplePersp(RenderContext *context, ColourSum &sum) { TraceSample<PerspectiveSearch>(context, sum); }
 
 void TracePixelJitteredPersp(RenderContext *context, const V3 &ray, PixelColour &out)
 {
-    ++context->sampleCount;
-    if (!CellMayHit(context)) {
-        BackgroundSample(context, out);
-        return;
-    }
-    context->ray.direction = ray;
-    VecNormalizeKeepZero(&context->ray.direction);
-    TracePixelJittered<PerspectiveSearch>(context, out);
+    if (AimPerspective(context, ray, out))
+        TracePixelJittered<PerspectiveSearch>(context, out);
 }
 
 void TracePixelParallel(RenderContext *context, const V3 &position, PixelColour &out)
 {
-    ++context->sampleCount;
-    context->parallelOrigin = position;
-    if (!CellMayHit(context)) {
-        BackgroundSample(context, out);
-        return;
-    }
-    context->ray.direction = kParallelDirection;
-    TracePixel<ParallelSearch>(context, out);
+    if (AimParallel(context, position, out))
+        TracePixel<ParallelSearch>(context, out);
 }
 
 void TraceSampleParallel(RenderContext *context, ColourSum &sum)
@@ -312,14 +326,8 @@ void TraceSampleParallel(RenderContext *context, ColourSum &sum)
 
 void TracePixelJitteredParallel(RenderContext *context, const V3 &position, PixelColour &out)
 {
-    ++context->sampleCount;
-    context->parallelOrigin = position;
-    if (!CellMayHit(context)) {
-        BackgroundSample(context, out);
-        return;
-    }
-    context->ray.direction = kParallelDirection;
-    TracePixelJittered<ParallelSearch>(context, out);
+    if (AimParallel(context, position, out))
+        TracePixelJittered<ParallelSearch>(context, out);
 }
 
 bool CellMayHit(const RenderContext *context)

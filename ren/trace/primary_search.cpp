@@ -7,15 +7,12 @@
 #include "ren/setup/coverage_mask.h"
 #include "ren/setup/item_lists.h"
 #include "ren/trace/intersect_surfaces.h"
-#include "ren/trace/patch_cache.h"
 #include "ren/trace/patch_subdivide.h"
 #include "ren/trace/ray_frame.h"
 
 namespace {
 
 constexpr double kNoHit = 2147483647.0;
-
-using ItemFn = int (*)(RenderContext *, RenderItem *);
 
 // A record of a motion-blurred level belongs to the sub-sample of its copy
 // number.
@@ -37,23 +34,12 @@ int IntersectPatchItem(RenderContext *context, RenderItem *item, bool inGroup)
         if (x < r.minX || x > r.maxX || y < r.minY || y > r.maxY)
             return 0;
     }
-    if (!context->patchScratch)
-        return 0;
     if (!context->rayFrameValid)
         SetupRayFrame(context);
     context->patchBoxTest = inGroup ? &RayBoxEntryTest : &RayBoxTest;
     context->patchTransform = &TransformToRayFrame;
     context->patchAccept = context->acceptHit;
-    auto *record = static_cast<PatchRecord *>(item->record);
-    PatchNode *tree = PrimaryPatchTree(&context->primaryPatches, record);
-    const int hit = terms->oneSided ? PatchSubdivideHitStatus(context, record, record->control, 0.0, 0.0, 0, tree) == 1
-                                    : PatchSubdivideHit(context, record, record->control, 0.0, 0.0, 0, tree);
-    if (!hit)
-        return 0;
-    HitRecord *won = context->bestHit;
-    context->bestHit = context->scratchHit;
-    context->scratchHit = won;
-    return 1;
+    return PrimaryPatchSearch(context, item->record, terms->oneSided != 0, &PatchSubdivideHitStatus);
 }
 
 int IntersectByKind(RenderContext *context, RenderItem *item, bool useMin, bool inGroup)
@@ -90,6 +76,8 @@ bool CellCovered(const RenderContext *context, const uint8_t *mask)
     return mask && (mask[context->cellByte] & context->cellBit);
 }
 
+}  // namespace
+
 void TakeCandidate(RenderContext *context, RenderItem *item, int code, RenderItem **found)
 {
     context->scratchHit->rootCode = code;
@@ -101,7 +89,6 @@ void TakeCandidate(RenderContext *context, RenderItem *item, int code, RenderIte
     *found = item;
 }
 
-// 1 when the walk must stop: an item at least as far as the best hit.
 int WalkGroupNodes(RenderContext *context, GroupNode *node, RenderItem **found, ItemFn intersect)
 {
     if (!CellCovered(context, static_cast<const uint8_t *>(node->map)))
@@ -123,6 +110,8 @@ int WalkGroupNodes(RenderContext *context, GroupNode *node, RenderItem **found, 
     }
     return 0;
 }
+
+namespace {
 
 RenderItem *Search(RenderContext *context, ItemFn inGroup)
 {
