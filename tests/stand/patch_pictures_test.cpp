@@ -60,6 +60,19 @@ std::string MeshText(int n, const std::function<P3(int, int)> &point, int flags 
            std::to_string(flags) + " \"C\" C_MESH DROP\n";
 }
 
+// A chrome ball at the origin (a white material of brilliance 100 laid on
+// it by a mapping object of its shape), and a lamp.
+std::string MirrorBall()
+{
+    std::string chrome = "\"chrome\" 0 0 100 0 0 0 0 100 0 0 0 0 0 0 1 1 0.0 0.0 1.0 1.0 \"\" \"\" 255 255 255 255 0 0";
+    for (int i = 0; i < 5; ++i)
+        chrome += "  0 \"\" 0.0 0.0";
+    const std::string ball = "0.0 0.0 0.0  0.6 0 0  0 0.6 0  0 0 0.6  255 255 255 255 ";
+    return chrome + " \"C\" MAT_CREATE DROP\n0 \"chromes\" 0 \"C\" C_LEVEL DROP\n" + ball +
+           "\"ball\" 0 \"C\" C_ELLIPSOID DROP\n" + ball + "\"map\" 2048 \"C\" \"chrome\" \"SMAT\" C_ELLIPSOID DROP\n" +
+           "0 3 10  255 255 255 255 \"lamp\" 8 \"C\" 30 \"ILBR\" C_OFFSET DROP\n";
+}
+
 std::string FloorAndLamp()
 {
     return "-3 -1 3  3 -1 3  -3 -1 -3  0 1 0  200 200 200 255 \"floor\" 0 \"C\" C_RECTANGLE DROP\n"
@@ -123,6 +136,7 @@ TEST_F(PatchPictures, AFlatGridIsTheSquareBetweenItsInnerControlPoints)
 // how far the colours of pixels both cover lie apart.
 struct Comparison {
     int covered = 0, coverageDiffers = 0, shadeDiffers = 0;
+    int meshColoured = 0;  // pixels with red, which only the mesh has
 };
 
 Comparison Compare(const RgbPicture &a, const RgbPicture &b)
@@ -133,6 +147,7 @@ Comparison Compare(const RgbPicture &a, const RgbPicture &b)
             const bool ca = Covered(a, c, j), cb = Covered(b, c, j);
             k.covered += ca;
             k.coverageDiffers += ca != cb;
+            k.meshColoured += a.R(c, j) > 0;
             if (ca && cb && (std::abs(a.R(c, j) - b.R(c, j)) > 12 || std::abs(a.G(c, j) - b.G(c, j)) > 12 ||
                              std::abs(a.B(c, j) - b.B(c, j)) > 12))
                 ++k.shadeDiffers;
@@ -152,6 +167,11 @@ TEST_F(PatchPictures, ACurvedMeshLooksLikeItsFinestTessellation)
         const double x = -1.2 + 0.8 * i + 0.011, y = -1.2 + 0.8 * j + 0.006;
         return P3{x, y, -0.2 * (x * x + y * y)};
     };
+    // Behind the eye, seen only in the mirror ball.
+    auto behind = [&](int i, int j) {
+        P3 p = wave(i, j);
+        return P3{p.x * 40.0, p.y * 40.0, 12.0 + 20.0 * p.z};
+    };
     // Under parallel rays a unit is 256 pixels: the mesh shrinks to fit.
     auto small = [&](int i, int j) {
         P3 p = wave(i, j);
@@ -167,6 +187,7 @@ TEST_F(PatchPictures, ACurvedMeshLooksLikeItsFinestTessellation)
         {"one-sided", 1, 0, 4, bowl, ""},
         {"parallel", 1, 32, 6, small, ""},
         {"shadows on a floor", 4, 0, 6, wave, FloorAndLamp()},
+        {"seen in a mirror ball", 3, 0, 6, behind, MirrorBall()},
     };
     for (const auto &k : cases) {
         RgbPicture patches, twin;
@@ -176,6 +197,7 @@ TEST_F(PatchPictures, ACurvedMeshLooksLikeItsFinestTessellation)
             << k.what << Said();
         const Comparison c = Compare(patches, twin);
         EXPECT_GT(c.covered, 300) << k.what;
+        EXPECT_GT(c.meshColoured, 150) << k.what << ": the mesh itself is seen";
         EXPECT_LE(c.coverageDiffers, c.covered / 100) << k.what;
         EXPECT_LE(c.shadeDiffers, c.covered / 50) << k.what;
     }
