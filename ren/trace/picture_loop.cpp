@@ -188,14 +188,6 @@ bool RowBuffersMissing(const RenderContext *context)
 
 }  // namespace
 
-void SetGridCell(RenderContext *context, int column)
-{
-    const int g = column >> context->shiftX;
-    context->gridColumn = static_cast<int16_t>(g);
-    context->cellByte = context->bandByteOffset + (g >> 3);
-    context->cellBit = static_cast<uint8_t>(1u << (g & 7));
-}
-
 bool SendPictureRow(RenderContext *context)
 {
     return SendMsgVarTags(nullptr, context->geometry.chainHead, RO_LINE, static_cast<uint32_t>(RO_ROW),

@@ -6,6 +6,7 @@
 #define VORN_REN_TRACE_PICTURE_LOOP_H
 
 #include "core/vector.h"
+#include "ren/render_context.h"
 
 struct RenderContext;
 
@@ -30,7 +31,13 @@ int TraceShadedRows(RenderContext *context, const V3 &startRay);
 
 // The pieces the grey preview and the outline loop share with the shaded
 // loop. The grid cell of a column: its mask byte and bit in the band.
-void SetGridCell(RenderContext *context, int column);
+inline void SetGridCell(RenderContext *context, int column)
+{
+    const int g = column >> context->shiftX;
+    context->gridColumn = static_cast<int16_t>(g);
+    context->cellByte = context->bandByteOffset + (g >> 3);
+    context->cellBit = static_cast<uint8_t>(1u << (g & 7));
+}
 // Hands the row buffer to the head of the output chain as row pixelY;
 // false when the row was refused.
 bool SendPictureRow(RenderContext *context);

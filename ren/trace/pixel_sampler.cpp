@@ -330,14 +330,6 @@ void TracePixelJitteredParallel(RenderContext *context, const V3 &position, Pixe
         TracePixelJittered<ParallelSearch>(context, out);
 }
 
-bool CellMayHit(const RenderContext *context)
-{
-    if (context->plainItems)
-        return true;
-    const GroupNode *root = context->groupRoot;
-    return root && root->map && (static_cast<const uint8_t *>(root->map)[context->cellByte] & context->cellBit);
-}
-
 void BackgroundSample(RenderContext *context, PixelColour &out)
 {
     // A background picture is read through the picture's own fetch

@@ -76,9 +76,9 @@ bool CellCovered(const RenderContext *context, const uint8_t *mask)
     return mask && (mask[context->cellByte] & context->cellBit);
 }
 
-}  // namespace
-
-void TakeCandidate(RenderContext *context, RenderItem *item, int code, RenderItem **found)
+// The walk and the hand-over, inlined into the perspective search; the
+// exported forms below serve the parallel search.
+inline void TakeCandidateInline(RenderContext *context, RenderItem *item, int code, RenderItem **found)
 {
     context->scratchHit->rootCode = code;
     if (!code)
@@ -89,14 +89,14 @@ void TakeCandidate(RenderContext *context, RenderItem *item, int code, RenderIte
     *found = item;
 }
 
-int WalkGroupNodes(RenderContext *context, GroupNode *node, RenderItem **found, ItemFn intersect)
+int WalkGroups(RenderContext *context, GroupNode *node, RenderItem **found, ItemFn intersect)
 {
     if (!CellCovered(context, static_cast<const uint8_t *>(node->map)))
         return 0;
     if (!node->itemChildren) {
         auto *child = static_cast<GroupNode *>(node->firstChild);
         for (int i = 0; i < node->count && child; ++i, child = child->next)
-            if (WalkGroupNodes(context, child, found, intersect))
+            if (WalkGroups(context, child, found, intersect))
                 return 1;
         return 0;
     }
@@ -106,12 +106,10 @@ int WalkGroupNodes(RenderContext *context, GroupNode *node, RenderItem **found, 
             return 1;
         const RenderRecord *record = item->record;
         if (record->outlineMask && CellCovered(context, *record->outlineMask))
-            TakeCandidate(context, item, intersect(context, item), found);
+            TakeCandidateInline(context, item, intersect(context, item), found);
     }
     return 0;
 }
-
-namespace {
 
 RenderItem *Search(RenderContext *context, ItemFn inGroup)
 {
@@ -119,14 +117,24 @@ RenderItem *Search(RenderContext *context, ItemFn inGroup)
     context->rayFrameValid = 0;
     RenderItem *found = nullptr;
     if (context->groupRoot)
-        WalkGroupNodes(context, context->groupRoot, &found, inGroup);
+        WalkGroups(context, context->groupRoot, &found, inGroup);
     for (RenderItem *item = context->plainItems; item && item->nearDistance < context->bestHit->distance;
          item = item->next)
-        TakeCandidate(context, item, IntersectItem(context, item), &found);
+        TakeCandidateInline(context, item, IntersectItem(context, item), &found);
     return found;
 }
 
 }  // namespace
+
+void TakeCandidate(RenderContext *context, RenderItem *item, int code, RenderItem **found)
+{
+    TakeCandidateInline(context, item, code, found);
+}
+
+int WalkGroupNodes(RenderContext *context, GroupNode *node, RenderItem **found, ItemFn intersect)
+{
+    return WalkGroups(context, node, found, intersect);
+}
 
 int IntersectItem(RenderContext *context, RenderItem *item) { return IntersectByKind(context, item, true, false); }
 
