@@ -22,6 +22,7 @@
 #include "ren/trace/outline_loop.h"
 #include "ren/trace/picture_loop.h"
 #include "ren/trace/quick_preview.h"
+#include "vnl/expr_eval.h"
 #include "vnl/vnl.h"
 
 #include <cstddef>
@@ -82,6 +83,9 @@ int CreateShaderEnv(RenderContext *context)
     context->varX = cell();
     context->shader = shader;
     context->shader2 = shader;
+    // Material formulas name the shader variables of this interpreter.
+    context->formulas = ExprState{};
+    context->formulas.interpreter = shader;
     return 1;
 }
 

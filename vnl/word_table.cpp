@@ -1,6 +1,7 @@
 // The 281 built-in words in registration order, with their handlers and
 // flag bytes (0x40 immediate). Words of the families other modules build
 // share VnlPendingWord until their module takes them over.
+#include "vnl/tool_windows.h"
 #include "vnl/vnl_internal.h"
 
 const VnlBuiltinWord kVnlBuiltinWords[] = {
@@ -192,8 +193,8 @@ const VnlBuiltinWord kVnlBuiltinWords[] = {
     {"O_GETNEXT", VnlOGetNextWord, 0},
     {"O_GETCURR", VnlOGetCurrWord, 0},
     {"O_SCAN", VnlOScanWord, 0},
-    {"O_EVAL", VnlPendingWord, 0},
-    {"O_DERIV", VnlPendingWord, 0},
+    {"O_EVAL", VnlOEvalWord, 0},
+    {"O_DERIV", VnlODerivWord, 0},
     {"O_PROP", VnlOPropWord, 0},
     {"O_CURRENT", VnlOCurrentWord, 0},
     {"O_FINDTAG", VnlOFindTagWord, 0},
@@ -246,17 +247,17 @@ const VnlBuiltinWord kVnlBuiltinWords[] = {
     {"ERR_REMOVE", VnlErrRemoveWord, 0},
     {"ERROR", VnlErrorWord, 0},
     {"FIL_LOAD", VnlFilLoadWord, 0},
-    {"UI_WINDOW", VnlPendingWord, 0},
-    {"UI_BUTTON", VnlPendingWord, 0},
-    {"UI_CHECKBOX", VnlPendingWord, 0},
-    {"UI_STRING", VnlPendingWord, 0},
-    {"UI_TEXT", VnlPendingWord, 0},
-    {"UI_SLIDER", VnlPendingWord, 0},
-    {"UI_MX", VnlPendingWord, 0},
-    {"UI_DELETE", VnlPendingWord, 0},
-    {"UI_SETATTRS", VnlPendingWord, 0},
-    {"UI_GETATTRS", VnlPendingWord, 0},
-    {"UI_REALIZE", VnlPendingWord, 0},
+    {"UI_WINDOW", VnlUiWindowWord, 0},
+    {"UI_BUTTON", VnlUiButtonWord, 0},
+    {"UI_CHECKBOX", VnlUiCheckBoxWord, 0},
+    {"UI_STRING", VnlUiStringWord, 0},
+    {"UI_TEXT", VnlUiTextWord, 0},
+    {"UI_SLIDER", VnlUiSliderWord, 0},
+    {"UI_MX", VnlUiMxWord, 0},
+    {"UI_DELETE", VnlUiDeleteWord, 0},
+    {"UI_SETATTRS", VnlUiSetAttrsWord, 0},
+    {"UI_GETATTRS", VnlUiGetAttrsWord, 0},
+    {"UI_REALIZE", VnlUiRealizeWord, 0},
     {"(LOCAL)", VnlLocalWord, 0},
     {"(FRAME)", VnlFrameWord, 0},
     {"PARAM", VnlParamWord, kVnlImmediate},
