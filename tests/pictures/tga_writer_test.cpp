@@ -229,8 +229,14 @@ TEST_F(TgaWriter, AnIncompletePictureIsDeletedOnlyWhenTheAskCallbackSaysSo)
         EXPECT_EQ(SendMsgTags(writer, RO_CLOSE, RO_SUCCESS, c.success, 0), 1);
         VnSendMsg(writer, 2, 0);
         EXPECT_EQ(g_asked > 0, c.asked) << c.answer << c.success;
-        EXPECT_EQ(std::ifstream(path).good(), c.kept) << c.answer << c.success;
+        // A complete picture takes its name; an incomplete one that stays
+        // keeps its temporary name, and the picture's name is not touched.
+        const std::vector<std::string> temporaries = TemporariesBeside(path);
+        EXPECT_EQ(std::ifstream(path).good(), c.kept && c.success) << c.answer << c.success;
+        EXPECT_EQ(temporaries.size(), c.kept && !c.success ? 1u : 0u) << c.answer << c.success;
         std::remove(path.c_str());
+        for (const std::string &t : temporaries)
+            std::remove(t.c_str());
     }
 }
 
