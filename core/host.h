@@ -44,8 +44,8 @@ int PollRenderAbort(ProgressRecord *progress);
 int AskDiskFullRetry();
 
 // A message about a picture file (why it cannot be written, where an
-// incomplete one was kept): standard error without a window, else the
-// main window's status line.
+// incomplete one was kept): the main window's status line when there is
+// one, and standard error when nothing is shown (headless or no window).
 void ShowPictureMessage(const char *text);
 
 // 1 for the output format codes that write a picture file.

@@ -87,6 +87,13 @@ bool WriterEndFile(FILE **file, bool complete, IncompleteRule rule, const char *
 // Frees a writer's buffer (allocated with CheckedAlloc) and forgets it.
 void WriterFreeBlock(uint8_t **block, size_t bytes);
 
+// The answer of a close: a picture the render finished (RO_SUCCESS) that
+// did not reach its name refuses the close; any other close succeeds.
+inline intptr_t WriterCloseAnswer(intptr_t argument, bool complete)
+{
+    return complete || !WriterCloseSuccess(argument);
+}
+
 // The close and the delete-while-open of the writers whose records hold
 // `file`, `rowBuffer` of `rowBytes`, `ok`, `path` and `temporary` (and, for
 // the ask rule, `hostWindow` and `askCallback`). After a close by the
@@ -94,11 +101,11 @@ void WriterFreeBlock(uint8_t **block, size_t bytes);
 template <class W>
 intptr_t WriterCloseAsking(W *self, intptr_t argument)
 {
-    WriterEndFile(&self->file, WriterCloseSuccess(argument) && self->ok, IncompleteRule::Ask, self->path,
-                  &self->temporary, self->hostWindow, self->askCallback);
+    const bool complete = WriterEndFile(&self->file, WriterCloseSuccess(argument) && self->ok, IncompleteRule::Ask,
+                                        self->path, &self->temporary, self->hostWindow, self->askCallback);
     WriterFreeBlock(&self->rowBuffer, self->rowBytes);
     self->ok = 0;
-    return 1;
+    return WriterCloseAnswer(argument, complete);
 }
 template <class W>
 intptr_t WriterCloseDeleting(W *self, intptr_t argument)
@@ -106,7 +113,7 @@ intptr_t WriterCloseDeleting(W *self, intptr_t argument)
     WriterFreeBlock(&self->rowBuffer, self->rowBytes);
     self->ok = WriterEndFile(&self->file, WriterCloseSuccess(argument) && self->ok, IncompleteRule::Delete,
                              self->path, &self->temporary);
-    return 1;
+    return WriterCloseAnswer(argument, self->ok);
 }
 // Deleted while open: an "ask" writer's file stays as written so far,
 // under its temporary name.

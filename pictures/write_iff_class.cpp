@@ -205,10 +205,10 @@ intptr_t Close(IffFile *self, intptr_t argument)
     const IncompleteRule rule = opened && !complete && WriterAskDelete(self->hostWindow, self->askCallback)
                                     ? IncompleteRule::Delete
                                     : IncompleteRule::Ask;
-    WriterEndFile(&self->file, complete, rule, self->path, &self->temporary);
-    WriterEndFile(&self->alphaFile, complete, rule, self->alphaPath, &self->alphaTemporary);
+    bool made = WriterEndFile(&self->file, complete, rule, self->path, &self->temporary);
+    made = WriterEndFile(&self->alphaFile, made, rule, self->alphaPath, &self->alphaTemporary) && made;
     FreeBuffers(self);
-    return 1;
+    return WriterCloseAnswer(argument, made);
 }
 
 void Drop(IffFile *self)

@@ -127,11 +127,11 @@ intptr_t Close(Pcx8File *self, intptr_t argument)
     bool complete = WriterCloseSuccess(argument) && self->ok;
     if (complete && !WritePalette(self->file))
         complete = false;
-    WriterEndFile(&self->file, complete, IncompleteRule::Ask, self->path, &self->temporary, self->hostWindow,
-                  self->askCallback);
+    complete = WriterEndFile(&self->file, complete, IncompleteRule::Ask, self->path, &self->temporary,
+                             self->hostWindow, self->askCallback);
     WriterFreeBlock(&self->rowBuffer, BufferBytes(self));
     self->ok = 0;
-    return 1;
+    return WriterCloseAnswer(argument, complete);
 }
 
 void Drop(Pcx8File *self)

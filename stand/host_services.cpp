@@ -54,11 +54,11 @@ int AskDiskFullRetry()
 
 void ShowPictureMessage(const char *text)
 {
+    if (MainWindow() != WinHandle::None)
+        StatusLineSet(text);
     if (MainWindow() == WinHandle::None || WinIsHeadless()) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s\n", text);
         std::fflush(stderr);
-        return;
     }
-    StatusLineShow(text);
 }

@@ -84,6 +84,12 @@ bool ResolveTarget(const char *target, char (&out)[PATH_MAX])
 int KernelTemporaryOpen(const char *target, int16_t *handle)
 {
     *handle = 0;
+    // A name without a file part names no file to replace.
+    const size_t length = std::strlen(target);
+    if (length == 0 || target[length - 1] == '/') {
+        errno = length == 0 ? ENOENT : EISDIR;
+        return -1;
+    }
     const int index = ClaimSlot();
     if (index < 0) {
         errno = EMFILE;
@@ -94,9 +100,9 @@ int KernelTemporaryOpen(const char *target, int16_t *handle)
         slot.state.store(kFree);
         return -1;
     }
-    const size_t length = std::strlen(slot.target);
-    std::memcpy(slot.temporary, slot.target, length);
-    std::memcpy(slot.temporary + length, kSuffix, sizeof kSuffix);
+    const size_t resolved = std::strlen(slot.target);
+    std::memcpy(slot.temporary, slot.target, resolved);
+    std::memcpy(slot.temporary + resolved, kSuffix, sizeof kSuffix);
     const int fd = mkstemp(slot.temporary);
     if (fd < 0) {
         const int error = errno;
