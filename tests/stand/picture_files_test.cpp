@@ -79,6 +79,17 @@ protected:
         return false;
     }
 
+    // The slow picture, sent the signals once its rows are coming.
+    ProgramRun SignalledMidPicture(const std::vector<int> &signals)
+    {
+        dir.write("slow.vnl", kSlowScene);
+        auto run = Start("slow.vnl");
+        EXPECT_TRUE(WaitForRows(10000));
+        for (const int number : signals)
+            kill(run->pid(), number);
+        return run->Finish();
+    }
+
     TempDir dir;
     std::string old;
 };
@@ -108,25 +119,8 @@ TEST_F(PictureFiles, AFailedPictureLeavesThePictureOfItsNameWhole)
                                  "", dir.path());
          },
          true, "File too large", 1},
-        {"a SIGTERM in the middle of the picture",
-         [&] {
-             dir.write("slow.vnl", kSlowScene);
-             auto run = Start("slow.vnl");
-             EXPECT_TRUE(WaitForRows(10000));
-             kill(run->pid(), SIGTERM);
-             return run->Finish();
-         },
-         false, "", 1},
-        {"a second signal ends at once",
-         [&] {
-             dir.write("slow.vnl", kSlowScene);
-             auto run = Start("slow.vnl");
-             EXPECT_TRUE(WaitForRows(10000));
-             kill(run->pid(), SIGTERM);
-             kill(run->pid(), SIGINT);
-             return run->Finish();
-         },
-         false, "", 0},
+        {"a SIGTERM in the middle of the picture", [&] { return SignalledMidPicture({SIGTERM}); }, false, "", 1},
+        {"a second signal ends at once", [&] { return SignalledMidPicture({SIGTERM, SIGINT}); }, false, "", 0},
     };
     for (const Case &c : cases) {
         const ProgramRun run = c.run();
