@@ -58,6 +58,24 @@ std::vector<std::string> TemporariesBeside(const std::string &path)
     return found;
 }
 
+std::vector<std::string> ProgramEnvironment(const std::string &setting)
+{
+    std::vector<std::string> texts{setting};
+    for (char **e = environ; *e; ++e)
+        if (std::string(*e).rfind("VORN_HEADLESS=", 0) != 0 && std::string(*e).rfind("DISPLAY=", 0) != 0)
+            texts.emplace_back(*e);
+    return texts;
+}
+
+std::vector<char *> SpawnPointers(std::vector<std::string> &texts)
+{
+    std::vector<char *> pointers;
+    for (auto &t : texts)
+        pointers.push_back(t.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 ProgramRun RunProgram(const std::vector<std::string> &words, const std::string &input, const std::string &dir)
 {
     return RunProgramAt(VORN_PROGRAM, words, input, dir);
@@ -87,19 +105,8 @@ ProgramStart::ProgramStart(const std::string &program, const std::vector<std::st
 
     std::vector<std::string> argvText{program};
     argvText.insert(argvText.end(), words.begin(), words.end());
-    std::vector<char *> argv;
-    for (auto &w : argvText)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-
-    std::vector<std::string> envText{"VORN_HEADLESS=1"};
-    for (char **e = environ; *e; ++e)
-        if (std::string(*e).rfind("VORN_HEADLESS=", 0) != 0 && std::string(*e).rfind("DISPLAY=", 0) != 0)
-            envText.emplace_back(*e);
-    std::vector<char *> envp;
-    for (auto &e : envText)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    std::vector<std::string> envText = ProgramEnvironment("VORN_HEADLESS=1");
+    std::vector<char *> argv = SpawnPointers(argvText), envp = SpawnPointers(envText);
 
     int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);

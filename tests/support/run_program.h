@@ -63,6 +63,11 @@ std::string ReadFileText(const std::string &path);
 // and a dot and six characters), sorted.
 std::vector<std::string> TemporariesBeside(const std::string &path);
 
+// The environment of a program a test starts: this one's without
+// VORN_HEADLESS and DISPLAY, with `setting` first.
+std::vector<std::string> ProgramEnvironment(const std::string &setting);
+// The texts as posix_spawn takes them, ending with null.
+std::vector<char *> SpawnPointers(std::vector<std::string> &texts);
 // Standard output of a shell command line (paths of our own temporary
 // directories only); *status gets its wait status when asked for.
 std::string CommandOutput(const std::string &command, int *status = nullptr);

@@ -7,6 +7,7 @@
 #include "model/ext_classes.h"
 #include "model/material.h"
 #include "model/render_settings.h"
+#include "pictures/picture.h"
 #include "pictures/post_processor_list.h"
 #include "stand/render_picture.h"
 #include "stand/scene_view.h"
@@ -34,6 +35,13 @@ namespace {
 void Capture(const char *, const char *text) { Shown().emplace_back(text); }
 
 }  // namespace
+
+void ExpectPointNear(const V3 &got, const V3 &want, double tolerance, const std::string &what)
+{
+    EXPECT_NEAR(got.x, want.x, tolerance) << what;
+    EXPECT_NEAR(got.y, want.y, tolerance) << what;
+    EXPECT_NEAR(got.z, want.z, tolerance) << what;
+}
 
 std::string HeadText(const std::string &name, unsigned flags, const std::string &colour)
 {
@@ -76,6 +84,7 @@ void SceneScript::TearDown()
 {
     VnFailAllocation(0);
     SceneClear();
+    FreeAllPictures();
     RenderSettings *s = g_vorn->renderSettings;
     if (s->outputObject)
         VnSendMsg(s->outputObject, 2, 0);
