@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -280,10 +281,12 @@ TEST_F(TgaWriter, AFullDiskAsksAndCancelFailsTheRowWrite)
 TEST_F(TgaWriter, SafeWriteAsksOnlyWhenTheDiskIsFull)
 {
     const char data[] = "abcdef";
+    SafeWriteClearError();
     FILE *full = std::fopen("/dev/full", "wb");
     ASSERT_NE(full, nullptr);
     EXPECT_EQ(SafeWrite(data, 1, 6, full), 0u);
     EXPECT_EQ(WinTestBoxCount(), 1);
+    EXPECT_EQ(SafeWriteError(), ENOSPC);  // the reason the picture's message gives
     std::fclose(full);
 
     const std::string name = dir.file("plain.bin");
@@ -297,6 +300,10 @@ TEST_F(TgaWriter, SafeWriteAsksOnlyWhenTheDiskIsFull)
     FILE *readOnly = std::fopen(name.c_str(), "rb");
     ASSERT_NE(readOnly, nullptr);
     EXPECT_EQ(SafeWrite(data, 1, 6, readOnly), 0u);
+    EXPECT_EQ(SafeWriteError(), ENOSPC);  // the first failure is the one kept
+    SafeWriteClearError();
+    EXPECT_EQ(SafeWrite(data, 1, 6, readOnly), 0u);
+    EXPECT_EQ(SafeWriteError(), EBADF);
     std::fclose(readOnly);
     EXPECT_EQ(SafeWrite(data, 1, 6, nullptr), 0u);
     EXPECT_EQ(WinTestBoxCount(), 1);
