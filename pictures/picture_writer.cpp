@@ -109,10 +109,11 @@ FILE *WriterCreateFile(const char *path, const char *mode, int16_t *temporary)
     SafeWriteClearError();
     struct stat st {};
     FILE *file = nullptr;
+    const bool exists = stat(path, &st) == 0;
     errno = 0;
-    if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (exists && S_ISDIR(st.st_mode)) {
         errno = EISDIR;
-    } else if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+    } else if (exists && !S_ISREG(st.st_mode)) {
         // Nothing can be renamed over a device or a pipe.
         file = std::fopen(path, mode);
     } else {
