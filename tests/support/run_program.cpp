@@ -49,7 +49,8 @@ std::vector<std::string> TemporariesBeside(const std::string &path)
     const std::string prefix = picture.filename().string() + ".";
     std::vector<std::string> found;
     std::error_code ec;
-    for (const auto &entry : std::filesystem::directory_iterator(picture.parent_path(), ec)) {
+    const std::filesystem::path folder = picture.has_parent_path() ? picture.parent_path() : ".";
+    for (const auto &entry : std::filesystem::directory_iterator(folder, ec)) {
         const std::string name = entry.path().filename().string();
         if (name.size() == prefix.size() + 6 && name.rfind(prefix, 0) == 0)
             found.push_back(entry.path().string());
