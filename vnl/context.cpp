@@ -58,6 +58,20 @@ void FreeParts(VnlContext *c, int upTo)
 
 }  // namespace
 
+bool VnlIsContextMemory(VnlContext *c, VnlCell address)
+{
+    Part parts[kParts];
+    const int count = Parts(c, parts, IndexEntries(c));
+    const auto p = static_cast<uintptr_t>(address);
+    for (int i = 0; i < count; ++i) {
+        const auto start = reinterpret_cast<uintptr_t>(*parts[i].slot);
+        if (start && p >= start && p - start < parts[i].size)
+            return true;
+    }
+    const auto self = reinterpret_cast<uintptr_t>(c);
+    return p >= self && p - self < sizeof(VnlContext);
+}
+
 VnlContext *VnlCreate(int dataSize, int returnSize, int controlSize, int dictionarySize, int slotCount)
 {
     if (dataSize < 1 || returnSize < 1 || controlSize < 1 || dictionarySize < 1 || slotCount < 1)

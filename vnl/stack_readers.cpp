@@ -39,9 +39,10 @@ ObjectNode *VnlObjectOf(VnlContext *c, VnlCell handle, bool *refused)
         return nullptr;
     // Only a live object: a deleted object's handle, or a number that never
     // was one, is never followed; nor is memory the interpreter owns (a
-    // string copy or a MEM_ALLOC block), whose bytes a script chooses.
+    // string copy, a MEM_ALLOC block, its stacks), whose bytes a script
+    // chooses.
     auto *node = reinterpret_cast<ObjectNode *>(handle);
-    if (handle >= 65536 && VnlRoomAt(c, handle) == SIZE_MAX && ObjIsLive(node))
+    if (handle >= 65536 && VnlRoomAt(c, handle) == SIZE_MAX && !VnlIsContextMemory(c, handle) && ObjIsLive(node))
         return node;
     if (refused)
         *refused = true;

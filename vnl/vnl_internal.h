@@ -40,6 +40,10 @@ const char *VnlTextAt(VnlContext *ctx, VnlCell address);
 bool VnlReadAt(VnlContext *ctx, VnlCell address, void *to, size_t size);
 bool VnlWriteAt(VnlContext *ctx, VnlCell address, const void *from, size_t size);
 
+// 1 when `address` lies in the context's own parts: its record, stacks,
+// dictionary, string table, locals and indexes (context.cpp).
+bool VnlIsContextMemory(VnlContext *ctx, VnlCell address);
+
 // The live MEM_ALLOC blocks (memory_blocks.cpp): noted when made, taken
 // when freed (false for an address that starts no live block), and the
 // bytes left from an address inside one (SIZE_MAX when none holds it).

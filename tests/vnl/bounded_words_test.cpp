@@ -139,7 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ScriptCase{"123456789 RAY_PREP", "", 0, 2060},
                       // A block whose bytes the script chose is no object.
                       ScriptCase{"512 1 MEM_ALLOC B STORE B FETCH INSIDE_PREP", "", 0, 2060},
-                      ScriptCase{"512 1 MEM_ALLOC B STORE B FETCH O_GETSUB", "", 0, 2060}));
+                      ScriptCase{"512 1 MEM_ALLOC B STORE B FETCH O_GETSUB", "", 0, 2060},
+                      ScriptCase{"0 0 0 0 0 0 S0 CS_TRANSFABS", "", 0, 2060},
+                      ScriptCase{"0 0 0 0 0 0 R0 O_GETSUB", "", 0, 2060}));
 
 // The file words keep their own answer to a number that is no open file.
 INSTANTIATE_TEST_SUITE_P(Files, RefusedAddresses,
