@@ -45,7 +45,10 @@ void LatticeCell(double t, int32_t *index, double *fraction)
     if (g < 0.0)
         i -= 1.0;
     *fraction = g - i;
-    *index = static_cast<int32_t>(i) + 1000000;
+    // Only the low bits of the index pick a lattice value: far coordinates
+    // (and ones that are no number) wrap instead of overflowing.
+    const double cell = std::fabs(i) < 9.0e18 ? i : 0.0;
+    *index = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(cell) + 1000000));
 }
 
 double Lerp(double a, double b, double f) { return a + (b - a) * f; }

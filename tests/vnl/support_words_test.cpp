@@ -38,6 +38,9 @@ protected:
 TEST_F(SupportNoise, NoisePushesThreeChannels)
 {
     Check({"0.5 0.5 0.5 0.0 1.0 0.5 3 NOISE DEPTH . DROP DROP DROP", "3 \n", 1, 0, 0});
+    // Points far out on the lattice, or no number at all, still give noise.
+    Check({"5.3e15 -1e300 0.0 0.0 1.0 0.5 3 NOISE DEPTH . DROP DROP DROP", "3 \n", 1, 0, 0});
+    Check({"-1.0 LOG 1e300 1e300 0.0 1.0 0.5 3 NOISE DEPTH . DROP DROP DROP", "3 \n", 1, 0, 0});
 }
 
 class SupportFiles : public ScriptTest {
