@@ -33,6 +33,13 @@ GpApplier GpBuiltinApplier(int id)
     case 10: return GpApplyTransform;
     case 12: return GpApplyVnl;
     case 13: return GpApplyMoveDir;
+    case 16: return GpApplyDirectedForce;
+    case 17: return GpApplyRadialForce;
+    case 18: return GpApplyCollision;
+    case 19: return GpApplyTangentForce;
+    case 21: return GpApplyIntCollision;
+    case 22: return GpApplyFriction;
+    case 24: return GpApplyProcessor;
     default: return ApplyUnavailable;
     }
 }

@@ -42,6 +42,25 @@ int GpApplyKeyframe(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c);
 // from the previous such child's by more than half a turn.
 void GpUnwrapKeyAngles(ObjectNode *node);
 
+// The force methods and the integrator (gp_forces.cpp): 16 DIRECTED FORCE,
+// 17 RADIAL FORCE, 19 TANGENT FORCE and 22 FRICTION change the velocity
+// ("VVEL") and spin ("VSPI") of their objects; 24 PROCESSOR moves and turns
+// the objects by them over the time step.
+int GpApplyDirectedForce(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c);
+int GpApplyRadialForce(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c);
+int GpApplyTangentForce(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c);
+int GpApplyFriction(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c);
+int GpApplyProcessor(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c);
+// The collision methods (gp_collisions.cpp): 18 COLLISION between the
+// method node's children and its objects, 21 INT COLLISION between the
+// objects of the level.
+int GpApplyCollision(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c);
+int GpApplyIntCollision(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c);
+// The pull of RADIAL FORCE's law (0 to 4, others constant) on an object of
+// mass m and size d at distance s from a field of size S and mass M; a
+// positive force pulls toward the field, a zero denominator gives 0.
+double GpRadialForce(int law, double s, double m, double d, double S, double F0, double M);
+
 // Methods defined with MTH_CREATE: their word does the work.
 int GpApplyVnlDefined(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c);
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -59,6 +60,8 @@ std::string Method(const std::string &name, const std::string &children, const s
 struct Sample {
     double x, y, z, red;
 };
+
+using V3Like = std::array<double, 3>;
 
 // The samples the frame command printed, one per frame.
 std::vector<Sample> Play(const std::string &scene, std::string *log)
@@ -158,6 +161,116 @@ INSTANTIATE_TEST_SUITE_P(
                     [](double t) {
                         return Sample{2 * t - 0.5 * std::sin(kTurn * t), 0.5 * std::cos(kTurn * t), 0, -1};
                     }}),
+    [](const ::testing::TestParamInfo<MethodScene> &info) { return std::string(info.param.name); });
+
+// The physical methods: forces change the velocity, PROCESSOR (after them)
+// moves the object. Frames after the first are evaluated twice, the second
+// time with a step of 0: forces then add nothing, FRICTION still damps.
+constexpr double kStep = 0.25;
+
+// An Euler loop over the frames: accel(centre, t) gives the change of
+// velocity per second at the frame's time; the position moves by the new
+// velocity.
+Sample Integrate(double t, V3Like start, V3Like velocity, const std::function<V3Like(const V3Like &, double)> &accel)
+{
+    V3Like q = start, v = velocity;
+    for (int k = 1; k <= static_cast<int>(std::lround(t / kStep)); ++k) {
+        V3Like a = accel(q, k * kStep);
+        for (int i = 0; i < 3; ++i) {
+            v[i] += a[i] * kStep;
+            q[i] += v[i] * kStep;
+        }
+    }
+    return Sample{q[0], q[1], q[2], -1};
+}
+
+const std::string kProcessor = Method("PROCESSOR", "");
+
+INSTANTIATE_TEST_SUITE_P(
+    PhysicalMethods, MethodScenes,
+    ::testing::Values(
+        MethodScene{"DirectedForce",
+                    Method("DIRECTED FORCE", Line("0 0 0", "0 -1 0", "f"), "4.0 \"FORC\"") + kProcessor +
+                        Ball("0 0 0", "ball", "220 60 40", "2.0 \"FMAS\""),
+                    [](double t) {
+                        double k = 4 * t;
+                        return Sample{0, -0.0625 * k * (k + 1), 0, -1};
+                    }},
+        // The formula doubles the force it is handed.
+        MethodScene{"DirectedForceWithFormula",
+                    Method("DIRECTED FORCE", Line("0 0 0", "0 -1 0", "f"), "4.0 \"FORC\" \"f = 2 * f\" \"SFOR\"") +
+                        kProcessor + Ball("0 0 0", "ball", "220 60 40", "2.0 \"FMAS\""),
+                    [](double t) {
+                        double k = 4 * t;
+                        return Sample{0, -0.125 * k * (k + 1), 0, -1};
+                    }},
+        // A mass of 0 counts as 0.0001 rather than dividing by zero.
+        MethodScene{"DirectedForceOnMassZero",
+                    Method("DIRECTED FORCE", Line("0 0 0", "0 -1 0", "f"), "0.0001 \"FORC\"") + kProcessor +
+                        Ball("0 0 0", "ball", "220 60 40", "0.0 \"FMAS\""),
+                    [](double t) {
+                        double k = 4 * t;
+                        return Sample{0, -0.0625 * k * (k + 1) * 0.5, 0, -1};
+                    }},
+        MethodScene{"RadialForce",
+                    Method("RADIAL FORCE", Offset("2 0 0", "f", "1.0 \"FMAS\" 0.0 \"FSIZ\"")) + kProcessor +
+                        Offset("0 0 0", "ball", "1.0 \"FMAS\" 0.0 \"FSIZ\""),
+                    [](double t) {
+                        return Integrate(t, {0, 0, 0}, {0, 0, 0}, [](const V3Like &q, double) {
+                            double dx = 2 - q[0], s = std::fabs(dx);
+                            return V3Like{dx / s / (s * s), 0, 0};
+                        });
+                    }},
+        MethodScene{"TangentForce",
+                    Method("TANGENT FORCE", Line("0 0 0", "0 0 1", "f"), "1.0 \"FORC\"") + kProcessor +
+                        Offset("1 0 0", "ball", "1.0 \"FMAS\""),
+                    [](double t) {
+                        return Integrate(t, {1, 0, 0}, {0, 0, 0}, [](const V3Like &q, double time) {
+                            // U = P - Q toward the field point (0, 0, time), G = s unit(U x z).
+                            V3Like u{-q[0], -q[1], time - q[2]};
+                            double s = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+                            V3Like g{u[1], -u[0], 0};
+                            double gl = std::hypot(g[0], g[1]);
+                            double f = 1.0 / (s * s + 1.0);
+                            return V3Like{g[0] / gl * s * f, g[1] / gl * s * f, 0};
+                        });
+                    }},
+        MethodScene{"Friction",
+                    Method("FRICTION", "") + kProcessor + Ball("0 0 0", "ball", "220 60 40", "1.0 0.0 0.0 \"VVEL\""),
+                    [](double t) {
+                        double k = 4 * t;
+                        return Sample{(1 - std::pow(4.0, -k)) / 12, 0, 0, -1};
+                    }},
+        // A heavy obstacle sends the ball back at almost its speed plus the
+        // separation push of twice the overlap (0.05 after the first step).
+        MethodScene{"Collision",
+                    Method("COLLISION", Ball("0 0 0", "r", "220 60 40", "1000000.0 \"FMAS\"")) + kProcessor +
+                        Ball("0.6 0 0", "ball", "220 60 40", "1.0 \"FMAS\" -1.0 0.0 0.0 \"VVEL\""),
+                    [](double t) {
+                        const double back = 1 - 2 / (1e6 + 1) + 2 * 0.05;
+                        int k = static_cast<int>(std::lround(4 * t));
+                        return Sample{k == 0 ? 0.6 : 0.35 + (k - 1) * back * kStep, 0, 0, -1};
+                    }},
+        // Equal balls met head-on: the struck one takes the whole speed, the
+        // striker keeps only the push back of twice the overlap.
+        MethodScene{"IntCollisionStruck",
+                    Method("INT COLLISION", "") + kProcessor +
+                        Ball("0 0 0", "a", "220 60 40", "1.0 0.0 0.0 \"VVEL\"") + Ball("0.6 0 0"),
+                    [](double t) {
+                        int k = static_cast<int>(std::lround(4 * t));
+                        return Sample{0.6 + std::max(0, k - 1) * kStep, 0, 0, -1};
+                    }},
+        MethodScene{"IntCollisionStriker",
+                    Method("INT COLLISION", "") + kProcessor +
+                        Ball("0 0 0", "ball", "220 60 40", "1.0 0.0 0.0 \"VVEL\"") + Ball("0.6 0 0", "b"),
+                    [](double t) {
+                        int k = static_cast<int>(std::lround(4 * t));
+                        return Sample{k == 0 ? 0.0 : 0.25 - (k - 1) * 0.1 * kStep, 0, 0, -1};
+                    }},
+        // Spin turns the object about its own centre: the centre stays.
+        MethodScene{"ProcessorSpinKeepsTheCentre",
+                    kProcessor + Ball("1 2 3", "ball", "220 60 40", "0.0 0.0 0.0 \"VVEL\" 1.0 2.0 3.0 \"VSPI\""),
+                    [](double) { return Sample{1, 2, 3, -1}; }}),
     [](const ::testing::TestParamInfo<MethodScene> &info) { return std::string(info.param.name); });
 
 // A method whose reference child is missing stops the evaluation: RENDER
