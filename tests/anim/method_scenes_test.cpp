@@ -184,6 +184,27 @@ Sample Integrate(double t, V3Like start, V3Like velocity, const std::function<V3
     return Sample{q[0], q[1], q[2], -1};
 }
 
+// TANGENT FORCE about the field line along z through (x0, 0, 0): U = P - Q
+// toward the field point (x0, 0, time), G = s unit(U x z); with the orbit
+// correction G = s unit(Q + G - P) - (Q - P).
+Sample TangentOrbit(double t, bool orbit, double x0)
+{
+    return Integrate(t, {x0 + 1, 0, 0}, {0, 0, 0}, [orbit, x0](const V3Like &q, double time) {
+        V3Like u{x0 - q[0], -q[1], time - q[2]};
+        double s = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+        double gl = std::hypot(u[1], u[0]);
+        V3Like g{u[1] / gl * s, -u[0] / gl * s, 0};
+        if (orbit) {
+            V3Like ahead{-u[0] + g[0], -u[1] + g[1], -u[2] + g[2]};
+            double al = std::sqrt(ahead[0] * ahead[0] + ahead[1] * ahead[1] + ahead[2] * ahead[2]);
+            for (int i = 0; i < 3; ++i)
+                g[i] = s * ahead[i] / al + u[i];
+        }
+        double f = 1.0 / (s * s + 1.0);
+        return V3Like{g[0] * f, g[1] * f, g[2] * f};
+    });
+}
+
 const std::string kProcessor = Method("PROCESSOR", "");
 
 INSTANTIATE_TEST_SUITE_P(
@@ -224,17 +245,18 @@ INSTANTIATE_TEST_SUITE_P(
         MethodScene{"TangentForce",
                     Method("TANGENT FORCE", Line("0 0 0", "0 0 1", "f"), "1.0 \"FORC\"") + kProcessor +
                         Offset("1 0 0", "ball", "1.0 \"FMAS\""),
-                    [](double t) {
-                        return Integrate(t, {1, 0, 0}, {0, 0, 0}, [](const V3Like &q, double time) {
-                            // U = P - Q toward the field point (0, 0, time), G = s unit(U x z).
-                            V3Like u{-q[0], -q[1], time - q[2]};
-                            double s = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
-                            V3Like g{u[1], -u[0], 0};
-                            double gl = std::hypot(g[0], g[1]);
-                            double f = 1.0 / (s * s + 1.0);
-                            return V3Like{g[0] / gl * s * f, g[1] / gl * s * f, 0};
-                        });
-                    }},
+                    [](double t) { return TangentOrbit(t, false, 0); }},
+        // With the orbit correction the push depends only on where the
+        // object stands relative to the field: the same scene moved by 5
+        // along x moves the same way.
+        MethodScene{"TangentForceOrbitCorrection",
+                    Method("TANGENT FORCE", Line("0 0 0", "0 0 1", "f"), "1.0 \"FORC\" 1 \"IFLG\"") + kProcessor +
+                        Offset("1 0 0", "ball", "1.0 \"FMAS\""),
+                    [](double t) { return TangentOrbit(t, true, 0); }},
+        MethodScene{"TangentForceOrbitCorrectionElsewhere",
+                    Method("TANGENT FORCE", Line("5 0 0", "5 0 1", "f"), "1.0 \"FORC\" 1 \"IFLG\"") + kProcessor +
+                        Offset("6 0 0", "ball", "1.0 \"FMAS\""),
+                    [](double t) { return TangentOrbit(t, true, 5); }},
         MethodScene{"Friction",
                     Method("FRICTION", "") + kProcessor + Ball("0 0 0", "ball", "220 60 40", "1.0 0.0 0.0 \"VVEL\""),
                     [](double t) {
