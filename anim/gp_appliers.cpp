@@ -40,6 +40,8 @@ GpApplier GpBuiltinApplier(int id)
     case 21: return GpApplyIntCollision;
     case 22: return GpApplyFriction;
     case 24: return GpApplyProcessor;
+    case 25: return GpApplyNoise;
+    case 26: return GpApplyAttributes;
     default: return ApplyUnavailable;
     }
 }

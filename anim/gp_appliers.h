@@ -56,6 +56,11 @@ int GpApplyProcessor(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
 // objects of the level.
 int GpApplyCollision(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c);
 int GpApplyIntCollision(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c);
+// The field methods (gp_field_methods.cpp): 25 NOISE shakes velocity and
+// spin with fractal noise; 26 ATTRIBUTES sets its objects' flag words from
+// its first child inside its time window, from its second outside.
+int GpApplyNoise(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c);
+int GpApplyAttributes(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c);
 // The pull of RADIAL FORCE's law (0 to 4, others constant) on an object of
 // mass m and size d at distance s from a field of size S and mass M; a
 // positive force pulls toward the field, a zero denominator gives 0.

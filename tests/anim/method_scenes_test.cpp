@@ -64,10 +64,10 @@ struct Sample {
 using V3Like = std::array<double, 3>;
 
 // The samples the frame command printed, one per frame.
-std::vector<Sample> Play(const std::string &scene, std::string *log)
+std::vector<Sample> Play(const std::string &scene, std::string *log, const std::string &head = kHead)
 {
     TempDir dir;
-    dir.write("scene.vnl", kHead + scene + "1.0 PLAY\n");
+    dir.write("scene.vnl", head + scene + "1.0 PLAY\n");
     ProgramRun run = RunProgram({"-c", "\"scene.vnl\" LOAD"}, "", dir.path());
     *log = "status " + std::to_string(run.status) + "\n" + run.out + run.err;
     std::vector<Sample> samples;
@@ -294,6 +294,50 @@ INSTANTIATE_TEST_SUITE_P(
                     kProcessor + Ball("1 2 3", "ball", "220 60 40", "0.0 0.0 0.0 \"VVEL\" 1.0 2.0 3.0 \"VSPI\""),
                     [](double) { return Sample{1, 2, 3, -1}; }}),
     [](const ::testing::TestParamInfo<MethodScene> &info) { return std::string(info.param.name); });
+
+// ATTRIBUTES: the frame command prints the flag word instead of the red
+// byte; the ball takes c0's flag 0x80 while the time is in 0.25 ... 0.75.
+TEST(FieldMethods, AttributesSwitchTheFlagWordByTheTimeWindow)
+{
+    std::string head = kHead;
+    head.replace(head.find("->r)"), 4, "->flag)");
+    const std::string c0 = "0 0 0 0.2 0 0 0 0.2 0 0 0 0.2 1 2 3 255 \"c0\" 128 \"C\" C_ELLIPSOID DROP\n";
+    const std::string c1 = "0 0 0 0.2 0 0 0 0.2 0 0 0 0.2 1 2 3 255 \"c1\" 0 \"C\" C_ELLIPSOID DROP\n";
+    std::string log;
+    std::vector<Sample> samples =
+        Play(Method("ATTRIBUTES", c0 + c1, "0.25 0.25 0.25 \"VTIS\" 0.75 0.75 0.75 \"VTIE\"") + Ball("0 0 0"), &log,
+             head);
+    ASSERT_EQ(samples.size(), 5u) << log;
+    const double want[5] = {0, 128, 128, 128, 0};
+    for (int frame = 0; frame < 5; ++frame)
+        EXPECT_EQ(samples[static_cast<size_t>(frame)].red, want[frame]) << "frame " << frame << "\n" << log;
+}
+
+// NOISE with the velocity bit: after the first step of 0.25 s the object
+// has moved by n x (0.25 x 1000 / 1 x 0.25) x 0.25, n the noise word's value
+// at its place in the field's frame minus 0.5; without bits nothing moves.
+TEST(FieldMethods, NoiseMovesByTheNoiseAtTheObjectsPlace)
+{
+    const std::string field =
+        "0 0 0 1 0 0 0 1 0 0 0 1 255 255 255 255 \"field\" 0 \"C\" 1.0 \"FSIZ\" C_COORDSYS DROP\n";
+    const std::string noiseWord =
+        "0.3 0.7 0.2 0.0 1.0 1.0 4 NOISE \"n %.12f %.12f %.12f\" line SPRINTF line PUTS\n";
+    for (int flags : {0x40000, 0}) {
+        std::string log;
+        std::vector<Sample> samples =
+            Play(noiseWord + Method("NOISE", field, std::to_string(flags) + " \"IFLG\"") + kProcessor +
+                     Offset("0.3 0.7 0.2", "ball", "1.0 \"FMAS\""),
+                 &log);
+        ASSERT_EQ(samples.size(), 5u) << log;
+        double n[3] = {0, 0, 0};
+        ASSERT_EQ(std::sscanf(log.substr(log.find("\nn ") + 1).c_str(), "n %lf %lf %lf", &n[0], &n[1], &n[2]), 3)
+            << log;
+        const double scale = flags ? 0.25 * 1000.0 * 0.25 * 0.25 : 0.0;
+        EXPECT_NEAR(samples[1].x, 0.3 + (n[0] - 0.5) * scale, 1e-6) << log;
+        EXPECT_NEAR(samples[1].y, 0.7 + (n[1] - 0.5) * scale, 1e-6) << log;
+        EXPECT_NEAR(samples[1].z, 0.2 + (n[2] - 0.5) * scale, 1e-6) << log;
+    }
+}
 
 // A method whose reference child is missing stops the evaluation: RENDER
 // reports the failed animation and the -c text fails.
