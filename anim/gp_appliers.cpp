@@ -31,6 +31,7 @@ GpApplier GpBuiltinApplier(int id)
     case 8: return GpApplyKeyframe;
     case 9: return GpApplyControlCurves;
     case 10: return GpApplyTransform;
+    case 11: return GpApplyWave;
     case 12: return GpApplyVnl;
     case 13: return GpApplyMoveDir;
     case 16: return GpApplyDirectedForce;

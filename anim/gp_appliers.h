@@ -56,6 +56,9 @@ int GpApplyProcessor(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
 // objects of the level.
 int GpApplyCollision(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c);
 int GpApplyIntCollision(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c);
+// 11 WAVE (gp_wave.cpp): a sine or a profile curve's change runs through
+// the points of the objects.
+int GpApplyWave(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c);
 // The field methods (gp_field_methods.cpp): 25 NOISE shakes velocity and
 // spin with fractal noise; 26 ATTRIBUTES sets its objects' flag words from
 // its first child inside its time window, from its second outside.

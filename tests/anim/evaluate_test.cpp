@@ -2,6 +2,7 @@
 // and records the times it sees, one walk per evaluation and 4 x samples
 // walks under motion blur; frame numbers, frame steps, the stop flag and the
 // merged motion-blur copy.
+#include "anim/gp_appliers.h"
 #include "anim/gp_error.h"
 #include "anim/gp_helpers.h"
 #include "core/error.h"
@@ -301,12 +302,25 @@ TEST_F(Evaluation, OnlyTokensOfLiveWordsStoredByMthCreateAreRun)
 TEST_F(Evaluation, ABuiltinMethodThatIsNotAvailableFailsTheEvaluationOnItsNode)
 {
     ObjectNode *level = AddNode(root, 0, "level");
-    AddMethod(level, 11, "wave");
+    AddMethod(level, 14, "skeleton");
     EXPECT_EQ(GpEvaluateAt(0.5), 0);
     EXPECT_EQ(GpErrorNumber(), 2168);
-    EXPECT_STREQ(GpErrorPath(), "/root/level/wave");
+    EXPECT_STREQ(GpErrorPath(), "/root/level/skeleton");
     EXPECT_EQ(gp->flags & GP_STOP, 0u);
     EXPECT_EQ(Calls(), 1);  // the counter before it ran
+    // An id outside the built-in range has no applier of its own either.
+    V3 prev{0, 0, 0}, c{0.5, 0, 0};
+    EXPECT_EQ(GpBuiltinApplier(99)(level, level->child, &prev, &c), 0);
+    EXPECT_EQ(GpErrorNumber(), 2168);
+}
+
+TEST_F(Evaluation, WaveNowRunsAndAsksForItsReferenceChildren)
+{
+    ObjectNode *level = AddNode(root, 0, "level");
+    AddMethod(level, 11, "wave");
+    EXPECT_EQ(GpEvaluateAt(0.5), 0);
+    EXPECT_EQ(GpErrorNumber(), 2158);
+    EXPECT_STREQ(GpErrorPath(), "/root/level/wave");
 }
 
 TEST_F(Evaluation, WithoutTheSharedVariablesNothingOfThemIsTouched)

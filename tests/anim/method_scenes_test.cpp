@@ -295,6 +295,24 @@ INSTANTIATE_TEST_SUITE_P(
                     [](double) { return Sample{1, 2, 3, -1}; }}),
     [](const ::testing::TestParamInfo<MethodScene> &info) { return std::string(info.param.name); });
 
+// WAVE in sine mode over the world axes: the points of a 2 x 2 mesh at
+// x = 0 and 0.25 are set to y = sin((t + x) 6.28), so the centre has the mean.
+TEST(FieldMethods, WaveInSineModeSetsTheMeshOnTheSine)
+{
+    const std::string mesh =
+        "0 0 0  0.25 0 0  0 0 1  0.25 0 1  2 2 1 0 200 200 200 255 \"ball\" 0 \"C\" C_MESH DROP\n";
+    std::string log;
+    std::vector<Sample> samples = Play(Method("WAVE", kAxes, "2 \"ITRF\"") + mesh, &log);
+    ASSERT_EQ(samples.size(), 5u) << log;
+    for (int frame = 0; frame < 5; ++frame) {
+        const double t = frame / 4.0;
+        const Sample &got = samples[static_cast<size_t>(frame)];
+        EXPECT_NEAR(got.x, 0.125, 1e-6) << frame << log;
+        EXPECT_NEAR(got.y, (std::sin(t * 6.28) + std::sin((t + 0.25) * 6.28)) / 2, 1e-6) << frame << log;
+        EXPECT_NEAR(got.z, 0.5, 1e-6) << frame << log;
+    }
+}
+
 // ATTRIBUTES: the frame command prints the flag word instead of the red
 // byte; the ball takes c0's flag 0x80 while the time is in 0.25 ... 0.75.
 TEST(FieldMethods, AttributesSwitchTheFlagWordByTheTimeWindow)
