@@ -43,6 +43,7 @@ GpApplier GpBuiltinApplier(int id)
     case 24: return GpApplyProcessor;
     case 25: return GpApplyNoise;
     case 26: return GpApplyAttributes;
+    case 27: return GpApplyShrinkMap;
     default: return ApplyUnavailable;
     }
 }

@@ -64,6 +64,9 @@ int GpApplyWave(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c);
 // its first child inside its time window, from its second outside.
 int GpApplyNoise(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c);
 int GpApplyAttributes(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c);
+// 27 SHRINK MAP: each object becomes the source projected onto the target
+// along the direction curve (codes 50, 56) or about a centre (54, 55).
+int GpApplyShrinkMap(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c);
 // The pull of RADIAL FORCE's law (0 to 4, others constant) on an object of
 // mass m and size d at distance s from a field of size S and mass M; a
 // positive force pulls toward the field, a zero denominator gives 0.

@@ -1,13 +1,16 @@
-// Two methods that act by a reference object as a field: NOISE shakes the
-// velocity and spin of its objects with fractal noise taken at their place
-// in the field's frame, ATTRIBUTES gives its objects the flag word of its
-// first or second child, by whether the incoming time lies in its window.
+// Three methods that act by reference objects: NOISE shakes the velocity
+// and spin of its objects with fractal noise taken at their place in the
+// field's frame, ATTRIBUTES gives its objects the flag word of its first or
+// second child, by whether the incoming time lies in its window, and SHRINK
+// MAP projects a source shape onto a target into each object.
 #include "anim/gp_appliers.h"
 
 #include "anim/gp_bridge.h"
 #include "anim/gp_error.h"
 #include "anim/gp_helpers.h"
 #include "core/vector_ops.h"
+#include "anim/gp_eval.h"
+#include "model/mod_record.h"
 #include "model/obj_props.h"
 #include "model/object_tree.h"
 #include "ren/setup/random_noise.h"
@@ -19,6 +22,9 @@ constexpr uint32_t kTagForc = TagId("FORC");
 constexpr int32_t kNoiseVelocity = 0x40000;
 constexpr int32_t kNoiseSpin = 0x80000;
 constexpr uint32_t kAttributeFlags = 0x3FFFFFF;
+constexpr uint32_t kTagItra = TagId("ITRA");
+constexpr uint32_t kTagFdis = TagId("FDIS");
+constexpr uint32_t kTagIsws = TagId("ISWS");
 
 V3 TagVector(ObjectNode *node, uint32_t id, V3 fallback)
 {
@@ -162,5 +168,60 @@ int GpApplyAttributes(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c
     GpStartObjects(&cursor, level, node);
     while (ObjectNode *object = GpNextObject(&cursor))
         object->flag = flags;
+    return 1;
+}
+
+int GpApplyShrinkMap(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
+{
+    (void)prev;
+    (void)c;
+    const int32_t code = GpTagInt(node, kTagItra, 50);
+    const int32_t feedBack = GpTagInt(node, kTagIflg, 1);
+    const double distance = GpTagDouble(node, kTagFdis, 0.01);
+    const int32_t samples = GpTagInt(node, kTagIsws, 0);
+    const bool aboutCentre = code == 54 || code == 55;
+    ModRecord record{};
+    const int first = aboutCentre ? 1 : 0;
+    ObjectNode *curve = GpChildAt(node, first);
+    ObjectNode *source = GpResolveLink(GpChildAt(node, first + 1));
+    ObjectNode *target = GpResolveLink(GpChildAt(node, first + 2));
+    ObjectNode *centre = aboutCentre ? GpChildAt(node, 0) : nullptr;
+    if (!curve || !source || !target || (aboutCentre && !centre))
+        return GpError(2158, level, node, __FILE__, __LINE__);
+    const V3 zero = ZeroV3, one{1, 1, 1};
+    V3 from, to, a;
+    if (!GpEvalPathPoint(&from, curve, &zero) || !GpEvalPathPoint(&to, curve, &one))
+        return 0;
+    VecSub(&a, &from, &to);
+    if (aboutCentre) {
+        if (!GpEvalPathPoint(&record.centre, centre, &zero))
+            return 0;
+        Axes axes;
+        ObjGetAxes(&axes, centre);
+        record.geo.vec2 = axes.x;
+    } else {
+        record.geo.vec2 = a;
+        VecNormalizeKeepZero(&record.geo.vec2);
+    }
+    record.method = code;
+    record.geo.vec1 = a;  // its length is how far the points may go
+    record.geo.vec3.x = distance;
+    record.target = target;
+    GpObjectCursor cursor;
+    GpStartObjects(&cursor, level, node);
+    while (ObjectNode *object = GpNextObject(&cursor)) {
+        ObjCopyGeometry(object, source);
+        if (!ModProject(object, &record, code, samples))
+            return 0;
+        if (feedBack) {
+            ObjCopyGeometry(source, object);
+            ModRecord move{};
+            move.method = MOD_MOVE;
+            move.flags = MODF_PROTECTED_TOO;
+            move.geo.vec1 = a;
+            VecNegate(&move.geo.vec1);
+            VisitObject(ModMove, source, &move);
+        }
+    }
     return 1;
 }

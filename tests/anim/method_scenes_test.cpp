@@ -313,6 +313,37 @@ TEST(FieldMethods, WaveInSineModeSetsTheMeshOnTheSine)
     }
 }
 
+// SHRINK MAP: a line of five points above a unit ball, projected down
+// along the direction curve, lies on the ball in every frame; the frame
+// command prints the object's points through O_EVAL.
+TEST(FieldMethods, ShrinkMapPutsTheSourcesPointsOntoTheTarget)
+{
+    std::string head = kHead;
+    const std::string show = ": SHOWP \"/scene/ball\" O_FIND 1 O_PROP";
+    head.replace(head.find(show), head.find(";\n", head.find(show)) - head.find(show),
+                 ": E1 \"/scene/ball\" O_FIND SWAP 0.0 0.0 O_EVAL 0.0 \"at %.9f %.9f %.9f %.9f\" line SPRINTF "
+                 "line PUTS ;\n: SHOWP 0.0 E1 0.25 E1 0.5 E1 0.75 E1 1.0 E1 ");
+    const std::string source =
+        "-0.4 0 2 -0.2 0.1 2 0 0 2 0.2 -0.1 2 0.4 0.3 2 5 0 0 255 255 255 255 \"src\" 0 \"C\" C_LINE DROP\n";
+    const std::string target = "0 0 0 1 0 0 0 1 0 0 0 1 1 2 3 255 \"target\" 0 \"C\" C_ELLIPSOID DROP\n";
+    const std::string object =
+        "5 5 5 6 5 5 7 5 5 8 5 5 9 5 5 5 0 0 255 255 255 255 \"ball\" 0 \"C\" C_LINE DROP\n";
+    std::string log;
+    std::vector<Sample> samples =
+        Play(Method("SHRINK MAP", Line("0 0 0", "0 0 -5", "dir") + source + target, "0 \"IFLG\" 0.3 \"FDIS\"") +
+                 object,
+             &log, head);
+    ASSERT_EQ(samples.size(), 25u) << log;
+    const double xs[5] = {-0.4, -0.2, 0, 0.2, 0.4}, ys[5] = {0, 0.1, 0, -0.1, 0.3};
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const Sample &p = samples[i];
+        EXPECT_NEAR(std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z), 1.0, 1e-6) << i << log;
+        EXPECT_NEAR(p.x, xs[i % 5], 1e-6) << i;
+        EXPECT_NEAR(p.y, ys[i % 5], 1e-6) << i;
+        EXPECT_GT(p.z, 0.0) << i;
+    }
+}
+
 // ATTRIBUTES: the frame command prints the flag word instead of the red
 // byte; the ball takes c0's flag 0x80 while the time is in 0.25 ... 0.75.
 TEST(FieldMethods, AttributesSwitchTheFlagWordByTheTimeWindow)
