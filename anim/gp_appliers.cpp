@@ -44,6 +44,7 @@ GpApplier GpBuiltinApplier(int id)
     case 25: return GpApplyNoise;
     case 26: return GpApplyAttributes;
     case 27: return GpApplyShrinkMap;
+    case 28: return GpApplySurface;
     default: return ApplyUnavailable;
     }
 }

@@ -67,6 +67,12 @@ int GpApplyAttributes(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c
 // 27 SHRINK MAP: each object becomes the source projected onto the target
 // along the direction curve (codes 50, 56) or about a centre (54, 55).
 int GpApplyShrinkMap(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c);
+// 28 SURFACE (gp_surface.cpp): objects ride on c1 as the probes of the
+// group c2 meet it along c0's direction. The probes' last positions ("VPOS")
+// are recorded once when the group is first met, and after every run.
+int GpApplySurface(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c);
+int GpRecordProbes(ObjectNode *group, const V3 *c);
+int GpInitProbes(ObjectNode *group, const V3 *c);
 // The pull of RADIAL FORCE's law (0 to 4, others constant) on an object of
 // mass m and size d at distance s from a field of size S and mass M; a
 // positive force pulls toward the field, a zero denominator gives 0.

@@ -344,6 +344,40 @@ TEST(FieldMethods, ShrinkMapPutsTheSourcesPointsOntoTheTarget)
     }
 }
 
+// SURFACE: a probe, moved along x by a PATH, is cast down onto a unit ball
+// along the direction curve (+y). Each frame the object moves by best T - m
+// across T, best the (negative) height of the probe over the ball and m the
+// probe's move since the last evaluation, both from the printed probe; a
+// probe at rest moves nothing.
+TEST(FieldMethods, SurfaceMovesByTheProbesHeightLessItsSidewaysMove)
+{
+    std::string head = kHead;
+    const std::string show = ": SHOWP \"/scene/ball\" O_FIND 1 O_PROP";
+    head.replace(head.find(show), head.find(";\n", head.find(show)) - head.find(show),
+                 ": E1 O_FIND 1 O_PROP 0.0 \"at %.9f %.9f %.9f %.9f\" line SPRINTF line PUTS ;\n"
+                 ": SHOWP \"/scene/ball\" E1 \"/scene/m/g/probe\" E1 ");
+    const std::string floor = "0 0 0 1 0 0 0 1 0 0 0 1 1 2 3 255 \"floor\" 0 \"C\" C_ELLIPSOID DROP\n";
+    const std::string probes = "0 \"g\" 0 \"C\" C_LEVEL DROP\n" + Method("PATH", Line("0 0 0", "0.8 0 0", "path")) +
+                               "\"/scene/m/g\" O_FIND O_CURRENT DROP\n" + Offset("0 3 0", "probe");
+    std::string log;
+    std::vector<Sample> samples =
+        Play(Method("SURFACE", Line("0 0 0", "0 1 0", "dir") + floor + probes) + Offset("0 0 5"), &log, head);
+    ASSERT_EQ(samples.size(), 10u) << log;
+    Sample want = samples[0];
+    EXPECT_NEAR(want.y, 0.0, 1e-9) << log;  // the first evaluation: nothing moved yet
+    for (size_t k = 1; k < 5; ++k) {
+        const Sample &probe = samples[2 * k + 1], &before = samples[2 * k - 1];
+        const double best = -(probe.y - std::sqrt(1 - probe.x * probe.x));
+        want.x -= probe.x - before.x;
+        want.y += best;
+        want.z -= probe.z - before.z;
+        const Sample &got = samples[2 * k];
+        EXPECT_NEAR(got.x, want.x, 1e-6) << k << log;
+        EXPECT_NEAR(got.y, want.y, 1e-6) << k << log;
+        EXPECT_NEAR(got.z, want.z, 1e-6) << k << log;
+    }
+}
+
 // ATTRIBUTES: the frame command prints the flag word instead of the red
 // byte; the ball takes c0's flag 0x80 while the time is in 0.25 ... 0.75.
 TEST(FieldMethods, AttributesSwitchTheFlagWordByTheTimeWindow)
