@@ -40,6 +40,7 @@ GpApplier GpBuiltinApplier(int id)
     case 19: return GpApplyTangentForce;
     case 21: return GpApplyIntCollision;
     case 22: return GpApplyFriction;
+    case 23: return GpApplyCreation;
     case 24: return GpApplyProcessor;
     case 25: return GpApplyNoise;
     case 26: return GpApplyAttributes;

@@ -73,6 +73,9 @@ int GpApplyShrinkMap(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
 int GpApplySurface(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c);
 int GpRecordProbes(ObjectNode *group, const V3 *c);
 int GpInitProbes(ObjectNode *group, const V3 *c);
+// 23 CREATION (gp_creation.cpp): ages and deletes the level's particles,
+// then copies each emitter child with a life ("FLIF") into new ones.
+int GpApplyCreation(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c);
 // The pull of RADIAL FORCE's law (0 to 4, others constant) on an object of
 // mass m and size d at distance s from a field of size S and mass M; a
 // positive force pulls toward the field, a zero denominator gives 0.

@@ -378,6 +378,73 @@ TEST(FieldMethods, SurfaceMovesByTheProbesHeightLessItsSidewaysMove)
     }
 }
 
+// CREATION: the frame command prints the number of the scene level's
+// children (the CREATION and PROCESSOR nodes and the particles). With
+// "IICN" 3 the first step makes 3 particles, later ones 1 each (the level
+// holds objects), and a life of 0.6 s ends the first three in the fourth step.
+const std::string kCountHead = [] {
+    std::string head = kHead;
+    const std::string show = ": SHOWP \"/scene/ball\" O_FIND 1 O_PROP";
+    head.replace(head.find(show), head.find(";\n", head.find(show)) - head.find(show),
+                 ": COUNTC 0 SWAP O_GETSUB BEGIN DUP WHILE SWAP 1 + SWAP O_GETNEXT REPEAT DROP ;\n"
+                 ": SHOWP \"/scene\" O_FIND COUNTC 0.0 0.0 0.0 \"at %d %.9f %.9f %.9f\" line SPRINTF line PUTS ");
+    return head;
+}();
+
+std::vector<int> ParticleCounts(const std::string &methodTags, const std::string &emitterTags, std::string *log)
+{
+    const std::string emitter = "0 0 0 0.1 0 0 0 0.1 0 0 0 0.1 1 2 3 255 \"emitter\" 0 \"C\" " + emitterTags +
+                                " C_ELLIPSOID DROP\n";
+    std::string scene = Method("CREATION", emitter, methodTags) + kProcessor;
+    TempDir dir;
+    dir.write("scene.vnl", kCountHead + scene + "1.0 PLAY\n");
+    ProgramRun run = RunProgram({"-c", "\"scene.vnl\" LOAD"}, "", dir.path());
+    *log = "status " + std::to_string(run.status) + "\n" + run.out + run.err;
+    std::vector<int> counts;
+    std::istringstream in(run.out);
+    for (std::string text; std::getline(in, text);) {
+        int n = 0;
+        if (std::sscanf(text.c_str(), "at %d", &n) == 1)
+            counts.push_back(n - 2);
+    }
+    return counts;
+}
+
+TEST(Creation, ParticlesAreMadeAgedAndRetired)
+{
+    std::string log;
+    EXPECT_EQ(ParticleCounts("3 \"IICN\"", "0.6 \"FLIF\" 0.5 1 0 \"VVEL\"", &log), (std::vector<int>{0, 3, 4, 5, 3}))
+        << log;
+    // An emitter without a life and no texts makes nothing.
+    EXPECT_EQ(ParticleCounts("3 \"IICN\"", "", &log), (std::vector<int>{0, 0, 0, 0, 0})) << log;
+    // A deletion formula that sets l retires each particle on its first ageing.
+    EXPECT_EQ(ParticleCounts("", "5.0 \"FLIF\" \"l = 1\" \"SDEL\"", &log), (std::vector<int>{0, 1, 1, 1, 1})) << log;
+}
+
+// Random velocities: two runs of the same scene print the same positions.
+TEST(Creation, RandomVelocitiesRepeatFromRunToRun)
+{
+    const std::string emitter =
+        "0 0 0 0.1 0 0 0 0.1 0 0 0 0.1 1 2 3 255 \"emitter\" 0 \"C\" 2.0 \"FLIF\" 1 1 1 \"VVEL\" C_ELLIPSOID DROP\n";
+    std::string head = kHead;
+    const std::string show = ": SHOWP \"/scene/ball\" O_FIND";
+    head.replace(head.find(show), show.size(), ": SHOWP \"/scene\" O_FIND O_GETSUB O_GETNEXT O_GETNEXT");
+    const std::string red = "\"data(/scene/ball->r)\" EVAL";
+    head.replace(head.find(red), red.size(), "0.0");
+    const std::string scene = Method("CREATION", emitter, "0.8 \"FVRN\"") + kProcessor;
+    std::string first, second;
+    std::vector<Sample> a = Play(scene, &first, head), b = Play(scene, &second, head);
+    // Frame 0 has no particle yet; the others print the first one.
+    ASSERT_GE(a.size(), 4u) << first;
+    ASSERT_EQ(a.size(), b.size()) << second;
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].x, b[i].x) << i;
+        EXPECT_EQ(a[i].y, b[i].y) << i;
+        EXPECT_EQ(a[i].z, b[i].z) << i;
+    }
+    EXPECT_NE(a.back().x, a.back().y) << first;  // the components were made random one by one
+}
+
 // ATTRIBUTES: the frame command prints the flag word instead of the red
 // byte; the ball takes c0's flag 0x80 while the time is in 0.25 ... 0.75.
 TEST(FieldMethods, AttributesSwitchTheFlagWordByTheTimeWindow)
