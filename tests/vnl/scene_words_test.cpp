@@ -18,8 +18,19 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
+
+// Removes the incomplete pictures kept beside `name` in the working
+// directory; how many there were.
+size_t RemoveKept(const std::string &name)
+{
+    const std::vector<std::string> kept = TemporariesBeside(name);
+    for (const std::string &k : kept)
+        std::remove(k.c_str());
+    return kept.size();
+}
 
 // The 46 items of RSPEC with a distinct value for each field.
 std::string RspecText(const std::string &sizes = "320 200 10 20 300 180 2 3 7 8 9 10 11", int antiAlias = 5,
@@ -106,8 +117,9 @@ TEST_F(SceneWords, AFailedPictureFailsRenderAndSetsTheAbortFlag)
 {
     ASSERT_EQ(Run("0 \"root\" 0 \"C\" C_LEVEL DROP 0.0 0.0 0.0 0 0 0 0 \"p\" 0 \"C\" C_OFFSET DROP"), 1) << out;
     rs()->outputFormat = 0;
-    rs()->renderMode = 0;
+    rs()->antiAlias = 99;  // refused by the set-up
     rs()->windowW = 10;
+    RemoveKept("noname.pic");
     EXPECT_EQ(Run("RENDER 5 ."), 0);
     EXPECT_TRUE(Reported(2038)) << out;
     EXPECT_EQ(RenderAbortSet(), 1);
@@ -118,20 +130,24 @@ TEST_F(SceneWords, AFailedPictureFailsRenderAndSetsTheAbortFlag)
     EXPECT_STREQ(rs()->fileName, "noname.pic");
     EXPECT_NE(rs()->outputObject, nullptr);
     EXPECT_EQ(root()->child->next, nullptr) << "the scene copy is not left in the scene";
+    // Refused before the writer opened: nothing was written at all.
+    EXPECT_EQ(RemoveKept("noname.pic"), 0u);
 }
 
 TEST_F(SceneWords, PlayNumbersTheOutputNameOnlyWhileItRuns)
 {
     ASSERT_EQ(Run("0 \"root\" 0 \"C\" C_LEVEL DROP"), 1);
-    rs()->renderMode = 0;
+    rs()->antiAlias = 99;  // the picture fails, which ends PLAY
     std::strcpy(rs()->outputName, "");
     // The evaluation before the picture takes the frame number from the time.
     gp()->time = 7.0 / 39.0;
+    RemoveKept("noname007.pic");
     EXPECT_EQ(Run("1.0 PLAY"), 0);
     EXPECT_EQ(gp()->currentfrm, 7);
     EXPECT_STREQ(rs()->fileName, "noname007.pic");
     EXPECT_EQ(gp()->flags & GP_NUMBERED_NAMES, 0u);
     EXPECT_DOUBLE_EQ(gp()->endtime, 1.0);
+    EXPECT_EQ(RemoveKept("noname007.pic"), 0u);
 }
 
 TEST_F(SceneWords, ForgetAndInheritConsumeTheirArgument)
