@@ -34,6 +34,8 @@ GpApplier GpBuiltinApplier(int id)
     case 11: return GpApplyWave;
     case 12: return GpApplyVnl;
     case 13: return GpApplyMoveDir;
+    case 14: return GpApplySimpleSkeleton;
+    case 15: return GpApplySkeleton;
     case 16: return GpApplyDirectedForce;
     case 17: return GpApplyRadialForce;
     case 18: return GpApplyCollision;

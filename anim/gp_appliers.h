@@ -76,6 +76,15 @@ int GpInitProbes(ObjectNode *group, const V3 *c);
 // 23 CREATION (gp_creation.cpp): ages and deletes the level's particles,
 // then copies each emitter child with a life ("FLIF") into new ones.
 int GpApplyCreation(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c);
+// The spine methods (gp_skeleton_methods.cpp): 14 SIMPLE SKELETON bends
+// points and objects with the spine c0, 15 SKELETON carries whole objects
+// along it; each with its one-time set-up. GpObjectPhase gives an object's
+// phase on the spine ("VPHS"), its own texts may change it and the time.
+int GpApplySimpleSkeleton(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c);
+int GpApplySkeleton(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c);
+int GpSimpleSkeletonSetup(ObjectNode *level, ObjectNode *node, const V3 *c);
+int GpSkeletonSetup(ObjectNode *level, ObjectNode *node, const V3 *c);
+int GpObjectPhase(V3 *phase, ObjectNode *object, V3 *time);
 // The pull of RADIAL FORCE's law (0 to 4, others constant) on an object of
 // mass m and size d at distance s from a field of size S and mass M; a
 // positive force pulls toward the field, a zero denominator gives 0.

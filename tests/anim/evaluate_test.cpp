@@ -302,10 +302,10 @@ TEST_F(Evaluation, OnlyTokensOfLiveWordsStoredByMthCreateAreRun)
 TEST_F(Evaluation, ABuiltinMethodThatIsNotAvailableFailsTheEvaluationOnItsNode)
 {
     ObjectNode *level = AddNode(root, 0, "level");
-    AddMethod(level, 14, "skeleton");
+    AddMethod(level, 20, "ik");
     EXPECT_EQ(GpEvaluateAt(0.5), 0);
     EXPECT_EQ(GpErrorNumber(), 2168);
-    EXPECT_STREQ(GpErrorPath(), "/root/level/skeleton");
+    EXPECT_STREQ(GpErrorPath(), "/root/level/ik");
     EXPECT_EQ(gp->flags & GP_STOP, 0u);
     EXPECT_EQ(Calls(), 1);  // the counter before it ran
     // An id outside the built-in range has no applier of its own either.

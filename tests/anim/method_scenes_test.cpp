@@ -210,6 +210,12 @@ const std::string kProcessor = Method("PROCESSOR", "");
 INSTANTIATE_TEST_SUITE_P(
     PhysicalMethods, MethodScenes,
     ::testing::Values(
+        // The spine rises with the time; the object keeps its place beside it.
+        MethodScene{"SimpleSkeleton",
+                    Method("SIMPLE SKELETON",
+                           "0 0 0 2 0 0 2 0 0 255 255 255 255 \"spine\" 0 \"C\" \"y = y + T\" \"SFOR\" C_LINE DROP\n") +
+                        Offset("1 0.5 0"),
+                    [](double t) { return Sample{1, 0.5 + t, 0, -1}; }},
         MethodScene{"DirectedForce",
                     Method("DIRECTED FORCE", Line("0 0 0", "0 -1 0", "f"), "4.0 \"FORC\"") + kProcessor +
                         Ball("0 0 0", "ball", "220 60 40", "2.0 \"FMAS\""),
@@ -443,6 +449,28 @@ TEST(Creation, RandomVelocitiesRepeatFromRunToRun)
         EXPECT_EQ(a[i].z, b[i].z) << i;
     }
     EXPECT_NE(a.back().x, a.back().y) << first;  // the components were made random one by one
+}
+
+// SKELETON carries the offset with the rising spine; its stored centre
+// ("MCOG") is the spine point, so the frame command prints the offset's own
+// point through O_EVAL.
+TEST(SpineMethods, SkeletonCarriesTheObjectAlongTheSpine)
+{
+    std::string head = kHead;
+    const std::string prop = "O_FIND 1 O_PROP";
+    head.replace(head.find(prop), prop.size(), "O_FIND 0.0 0.0 0.0 O_EVAL");
+    std::string log;
+    std::vector<Sample> samples = Play(
+        Method("SKELETON", "0 0 0 2 0 0 2 0 0 255 255 255 255 \"spine\" 0 \"C\" \"y = y + T\" \"SFOR\" C_LINE DROP\n") +
+            Offset("1 0.5 0"),
+        &log, head);
+    ASSERT_EQ(samples.size(), 5u) << log;
+    for (int frame = 0; frame < 5; ++frame) {
+        const Sample &got = samples[static_cast<size_t>(frame)];
+        EXPECT_NEAR(got.x, 1.0, 1e-6) << frame << log;
+        EXPECT_NEAR(got.y, 0.5 + frame / 4.0, 1e-6) << frame << log;
+        EXPECT_NEAR(got.z, 0.0, 1e-6) << frame << log;
+    }
 }
 
 // ATTRIBUTES: the frame command prints the flag word instead of the red
