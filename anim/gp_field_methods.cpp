@@ -32,20 +32,6 @@ V3 TagVector(ObjectNode *node, uint32_t id, V3 fallback)
     return fallback;
 }
 
-bool HasTexts(ObjectNode *node)
-{
-    TagItem *formula, *vnl;
-    GpFormulaTags(node, &formula, &vnl);
-    return formula || vnl;
-}
-
-int RunTexts(ObjectNode *node)
-{
-    TagItem *formula, *vnl;
-    GpFormulaTags(node, &formula, &vnl);
-    return GpRunFormula(node, formula, vnl);
-}
-
 // amplitude (per axis) x noise x factor, from the frame's axes to world.
 void AddNoise(V3 *target, const V3 &noise, const V3 &amplitude, double factor, const Axes &axes)
 {
@@ -81,7 +67,7 @@ int GpApplyNoise(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
     VecDivBy(&scaled.x, unit);
     VecDivBy(&scaled.y, unit);
     VecDivBy(&scaled.z, unit);
-    const bool texts = HasTexts(node);
+    const bool texts = GpHasTexts(node);
     GpObjectCursor cursor;
     GpStartObjects(&cursor, level, node);
     while (ObjectNode *object = GpNextObject(&cursor)) {
@@ -116,7 +102,7 @@ int GpApplyNoise(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
             GpPutScalar(GpVar(GPV_F), f);
             GpPutScalar(GpVar(GPV_S), s);
             GpPutInteger(GpVar(GPV_O1), reinterpret_cast<VnlCell>(object));
-            if (!RunTexts(node))
+            if (!GpRunTexts(node))
                 return 0;
             if (!GpStillInTree(object))
                 continue;
@@ -151,10 +137,10 @@ int GpApplyAttributes(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c
     const V3 s = TagVector(node, kTagVtis, ZeroV3), e = TagVector(node, kTagVtie, V3{1, 1, 1});
     const V3 p = TagVector(node, kTagVtip, V3{1, 1, 1});
     VnlCell l = s.x <= p.x && p.x <= e.x ? 1 : 0;
-    if (HasTexts(node)) {
+    if (GpHasTexts(node)) {
         GpPutInteger(GpVar(GPV_L), l);
         GpPutTriple(GPV_T, c);
-        if (!RunTexts(node))
+        if (!GpRunTexts(node))
             return 0;
         GpGetInteger(&l, GpVar(GPV_L));
         // The texts may have removed the children.

@@ -70,13 +70,6 @@ void PutBody(const Body &b, double dt, double f, const V3 *c, double fieldSize)
     GpPutInteger(GpVar(GPV_O1), reinterpret_cast<VnlCell>(b.object));
 }
 
-bool HasTexts(ObjectNode *node)
-{
-    TagItem *formula, *vnl;
-    GpFormulaTags(node, &formula, &vnl);
-    return formula || vnl;
-}
-
 // Runs the texts; afterwards the body's tags are fetched again (the texts may
 // have replaced them) and read back. 0 on a failing text; *gone set when the
 // object left the tree.
@@ -151,7 +144,7 @@ int GpApplyDirectedForce(ObjectNode *level, ObjectNode *node, const V3 *prev, V3
     const int32_t law = GpTagInt(node, kTagItra, 0);
     const double F0 = GpTagDouble(node, kTagForc, 1000.0);
     double dt = GpTimeStep(prev, c);
-    const bool texts = HasTexts(node);
+    const bool texts = GpHasTexts(node);
     return ForEachBody(level, node, kPropCentre | kPropSize | kPropMass, [&](Body &b) {
         const double s = PointDistance(&P, &b.props.centre);
         double f = law == 1 ? F0 / (s + 1.0) : F0;
@@ -187,7 +180,7 @@ int GpApplyRadialForce(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *
     const int32_t law = GpTagInt(node, kTagItra, 0);
     const double F0 = GpTagDouble(node, kTagForc, 1.0);
     double dt = GpTimeStep(prev, c);
-    const bool texts = HasTexts(node);
+    const bool texts = GpHasTexts(node);
     return ForEachBody(level, node, kPropCentre | kPropSize | kPropMass, [&](Body &b) {
         V3 D;
         VecSub(&D, &b.props.centre, &P);
@@ -226,7 +219,7 @@ int GpApplyTangentForce(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 
     const double F0 = GpTagDouble(node, kTagForc, 1000.0);
     const int32_t flags = GpMethodFlags(node);
     const double dt = GpTimeStep(prev, c);
-    const bool texts = HasTexts(node);
+    const bool texts = GpHasTexts(node);
     return ForEachBody(level, node, kPropCentre | kPropSize | kPropMass | kPropAxes, [&](Body &b) {
         const V3 &Q = b.props.centre;
         V3 U;
@@ -277,7 +270,7 @@ int GpApplyFriction(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
     const int32_t law = GpTagInt(node, kTagItra, 0);
     const double F0 = GpTagDouble(node, kTagForc, 0.5);
     const double dt = GpTimeStep(prev, c);
-    const bool texts = HasTexts(node);
+    const bool texts = GpHasTexts(node);
     return ForEachBody(level, node, kPropCentre | kPropSize | kPropMass, [&](Body &b) {
         const double e = VecLength(b.velocity) + VecLength(b.spin);
         const double d = b.props.size, m = b.props.mass;

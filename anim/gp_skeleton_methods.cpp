@@ -28,13 +28,6 @@ constexpr uint32_t kTagDdiv = TagId("DDIV");
 constexpr uint32_t kTagVoff = TagId("VOFF");
 constexpr int32_t kSetupDone = 0x1;
 
-bool HasTexts(ObjectNode *node)
-{
-    TagItem *formula, *vnl;
-    GpFormulaTags(node, &formula, &vnl);
-    return formula || vnl;
-}
-
 V3 TagVector(ObjectNode *node, uint32_t id)
 {
     V3 v = ZeroV3;
@@ -113,7 +106,7 @@ PointExtra *PointExtras(ObjectNode *object, V3 **points, size_t *count)
 int GpObjectPhase(V3 *phase, ObjectNode *object, V3 *time)
 {
     *phase = TagVector(object, kTagVphs);
-    if (!HasTexts(object))
+    if (!GpHasTexts(object))
         return 1;
     GpPutTriple(GPV_X, phase);
     if (!GpMethodFormula(object, time))
