@@ -40,6 +40,7 @@ GpApplier GpBuiltinApplier(int id)
     case 17: return GpApplyRadialForce;
     case 18: return GpApplyCollision;
     case 19: return GpApplyTangentForce;
+    case 20: return GpApplyInvKinematic;
     case 21: return GpApplyIntCollision;
     case 22: return GpApplyFriction;
     case 23: return GpApplyCreation;

@@ -85,6 +85,8 @@ int GpApplySkeleton(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c);
 int GpSimpleSkeletonSetup(ObjectNode *level, ObjectNode *node, const V3 *c);
 int GpSkeletonSetup(ObjectNode *level, ObjectNode *node, const V3 *c);
 int GpObjectPhase(V3 *phase, ObjectNode *object, V3 *time);
+// 20 INV KINEMATIC: the joint chains of each object reach for the goals.
+int GpApplyInvKinematic(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c);
 // The pull of RADIAL FORCE's law (0 to 4, others constant) on an object of
 // mass m and size d at distance s from a field of size S and mass M; a
 // positive force pulls toward the field, a zero denominator gives 0.

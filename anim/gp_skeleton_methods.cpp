@@ -4,6 +4,8 @@
 // every point of a mesh, triangle set or line (other objects: the centre)
 // keeping its offset in the spine frame at its own phase. Each runs its
 // set-up once per method node, after the snap that gives the phases.
+// INV KINEMATIC pulls the joint chains of its objects toward its goal
+// children: a goal binds itself once to the joint nearest to it.
 #include "anim/gp_appliers.h"
 
 #include "anim/gp_bridge.h"
@@ -11,12 +13,17 @@
 #include "anim/gp_error.h"
 #include "anim/gp_eval.h"
 #include "anim/gp_helpers.h"
+#include "core/time_stamp.h"
 #include "core/vector_ops.h"
 #include "model/description.h"
+#include "model/joint_chain.h"
 #include "model/mod_parts.h"
 #include "model/mod_record.h"
 #include "model/obj_props.h"
 #include "model/object_tree.h"
+#include "model/object_tags.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -26,6 +33,7 @@ constexpr uint32_t kTagMcog = TagId("MCOG");
 constexpr uint32_t kTagDdir = TagId("DDIR");
 constexpr uint32_t kTagDdiv = TagId("DDIV");
 constexpr uint32_t kTagVoff = TagId("VOFF");
+constexpr uint32_t kTagIind = TagId("IIND");
 constexpr int32_t kSetupDone = 0x1;
 
 V3 TagVector(ObjectNode *node, uint32_t id)
@@ -270,6 +278,85 @@ int GpApplySimpleSkeleton(ObjectNode *level, ObjectNode *node, const V3 *prev, V
         move.flags = MODF_PROTECTED_TOO;
         VecSub(&move.geo.vec1, &centre, &target);
         VisitObject(ModMove, object, &move);
+    }
+    return 1;
+}
+
+namespace {
+
+// The chain a goal pulls: the one its "SSID" names, or else the one with the
+// joint nearest to the goal, which the goal is then bound to. Null when
+// there is none (or the binding cannot be stored).
+JointChain *GoalChain(JointChain *tree, ObjectNode *object, ObjectNode *goal, const V3 &G, int32_t *k, V3 *offset)
+{
+    if (const char *id = ObjTagText(goal, kTagSsid)) {
+        if (ObjectNode *bound = ObjFindBySSID(object, id))
+            return SkeletonFindByObject(tree, bound);
+    }
+    JointChain *chain = SkeletonFindNearest(tree, &G, k, offset);
+    if (!chain || !chain->object)
+        return nullptr;
+    char made[32];
+    const char *id = ObjTagText(chain->object, kTagSsid);
+    if (!id) {
+        long seconds, serial;
+        UniqueStamp(&seconds, &serial);
+        std::snprintf(made, sizeof made, "%ld.%ld", seconds, serial);
+        if (!TagSet(&chain->object->tags, kTagSsid, made))
+            return nullptr;
+        id = made;
+    }
+    if (!TagSetMany(&goal->tags, kTagVoff, offset, kTagIind, *k, kTagSsid, id, 0))
+        return nullptr;
+    return chain;
+}
+
+// Every goal pulls the object's chains; 0 on a failure (reported).
+int PullChains(ObjectNode *level, ObjectNode *node, ObjectNode *object, JointChain *tree, V3 *c, int32_t k0)
+{
+    for (ObjectNode *goal = node->child; goal; goal = goal->next) {
+        V3 G;
+        if (!GpEvalPathPoint(&G, goal, c))
+            return GpError(2158, level, node, __FILE__, __LINE__);
+        GpPutTriple(GPV_A, &G);
+        if (!GpMethodFormula(node, c))
+            return 0;
+        GpGetTriple(&G, GPV_A);
+        V3 offset = TagVector(object, kTagVoff);
+        int32_t k = k0;
+        TagGet(goal->tags, kTagVoff, &offset, 0);
+        TagGet(goal->tags, kTagIind, &k, 0);
+        if (JointChain *chain = GoalChain(tree, object, goal, G, &k, &offset)) {
+            SolveIkChain(chain, &G, k, &offset);
+            SkeletonWriteBackTree(tree);
+        }
+    }
+    return 1;
+}
+
+}  // namespace
+
+int GpApplyInvKinematic(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
+{
+    const int32_t k0 = GpTagInt(node, kTagIind, 0);
+    GpObjectCursor cursor;
+    GpStartObjects(&cursor, level, node);
+    while (ObjectNode *object = GpNextObject(&cursor)) {
+        JointChain tree;
+        JointChainInitRoot(&tree);
+        if (!SkeletonAddChain(object, &tree)) {
+            SkeletonFree(&tree);
+            continue;
+        }
+        SkeletonBindAttachments(&tree);
+        V3 pp, cc;
+        GpPhaseTimes(&pp, &cc, prev, c, object);
+        const int pulled = node->child ? PullChains(level, node, object, &tree, &cc, k0)
+                                       : GpError(2158, level, node, __FILE__, __LINE__);
+        // The chain tree goes on every way out.
+        SkeletonFree(&tree);
+        if (!pulled)
+            return 0;
     }
     return 1;
 }

@@ -299,19 +299,18 @@ TEST_F(Evaluation, OnlyTokensOfLiveWordsStoredByMthCreateAreRun)
     EXPECT_EQ(gp->flags & GP_STOP, 0u);
 }
 
-TEST_F(Evaluation, ABuiltinMethodThatIsNotAvailableFailsTheEvaluationOnItsNode)
+TEST_F(Evaluation, AnIdWithoutABuiltinApplierFailsWithTheGeneralAnimationError)
 {
+    // Every id from 1 to 28 has its method now; any other id handed to the
+    // table gets the applier that fails on its node.
     ObjectNode *level = AddNode(root, 0, "level");
-    AddMethod(level, 20, "ik");
-    EXPECT_EQ(GpEvaluateAt(0.5), 0);
-    EXPECT_EQ(GpErrorNumber(), 2168);
-    EXPECT_STREQ(GpErrorPath(), "/root/level/ik");
-    EXPECT_EQ(gp->flags & GP_STOP, 0u);
-    EXPECT_EQ(Calls(), 1);  // the counter before it ran
-    // An id outside the built-in range has no applier of its own either.
+    ObjectNode *node = AddMethod(level, 0, "odd");
     V3 prev{0, 0, 0}, c{0.5, 0, 0};
-    EXPECT_EQ(GpBuiltinApplier(99)(level, level->child, &prev, &c), 0);
-    EXPECT_EQ(GpErrorNumber(), 2168);
+    for (int id : {0, 29, 99}) {
+        EXPECT_EQ(GpBuiltinApplier(id)(level, node, &prev, &c), 0) << id;
+        EXPECT_EQ(GpErrorNumber(), 2168) << id;
+        EXPECT_STREQ(GpErrorPath(), "/root/level/odd");
+    }
 }
 
 TEST_F(Evaluation, WaveNowRunsAndAsksForItsReferenceChildren)

@@ -473,6 +473,42 @@ TEST(SpineMethods, SkeletonCarriesTheObjectAlongTheSpine)
     }
 }
 
+// INV KINEMATIC: the goal line runs from the chain's end to (1.2, 1.2, 0);
+// the end follows it (the frame command prints the line's end, O_EVAL at 1).
+TEST(SpineMethods, InverseKinematicsPullsTheChainsEndToTheGoal)
+{
+    std::string head = kHead;
+    const std::string prop = "O_FIND 1 O_PROP";
+    head.replace(head.find(prop), prop.size(), "O_FIND 1.0 0.0 0.0 O_EVAL");
+    const std::string chain =
+        "0 0 0 1 0 0 1.8 0.6 0 3 0 0 255 255 255 255 \"ball\" 0 \"C\" C_LINE DROP\n";
+    std::string log;
+    std::vector<Sample> samples = Play(Method("INV KINEMATIC", Line("1.8 0.6 0", "1.2 1.2 0", "goal")) + chain, &log, head);
+    ASSERT_EQ(samples.size(), 5u) << log;
+    for (int frame = 0; frame < 5; ++frame) {
+        const double t = frame / 4.0;
+        const Sample &got = samples[static_cast<size_t>(frame)];
+        EXPECT_NEAR(got.x, 1.8 - 0.6 * t, 1e-3) << frame << log;
+        EXPECT_NEAR(got.y, 0.6 + 0.6 * t, 1e-3) << frame << log;
+        EXPECT_NEAR(got.z, 0.0, 1e-3) << frame << log;
+    }
+}
+
+// A goal whose formula fails stops the evaluation; the chain tree built for
+// the object is freed on that way out too (the leak check of the sanitised
+// build would fail the run otherwise).
+TEST(SpineMethods, AFailingGoalStopsInverseKinematicsCleanly)
+{
+    TempDir dir;
+    const std::string chain = "0 0 0 1 0 0 1.8 0.6 0 3 0 0 255 255 255 255 \"ball\" 0 \"C\" C_LINE DROP\n";
+    dir.write("scene.vnl", kHead + Method("INV KINEMATIC", Line("1.8 0.6 0", "1.2 1.2 0", "goal"),
+                                          "\"a = (\" \"SFOR\"") +
+                               chain + "RENDER\n");
+    ProgramRun run = RunProgram({"-c", "\"scene.vnl\" LOAD"}, "", dir.path());
+    EXPECT_EQ(run.status, 2) << run.out << run.err;
+    EXPECT_NE((run.out + run.err).find("Animation failed"), std::string::npos) << run.out << run.err;
+}
+
 // ATTRIBUTES: the frame command prints the flag word instead of the red
 // byte; the ball takes c0's flag 0x80 while the time is in 0.25 ... 0.75.
 TEST(FieldMethods, AttributesSwitchTheFlagWordByTheTimeWindow)
