@@ -82,6 +82,17 @@ int ShadowKindHit(RenderContext *context, RenderRecord *record, const V3 &v, con
     return 1;
 }
 
+// A bounded face lies inside its bounding sphere, so a ray that passes
+// outside the sphere's tangent cone cannot meet it. Faces are cut from
+// their planes by point tests whose rounding reaches a hair beyond the
+// sphere, so only rays clearly outside the cone (by far more than any
+// rounding) are passed over; the others take the full test as before.
+bool ClearlyOutsideCone(const LightItem *item, double vD)
+{
+    const double gap = item->tangent - vD;
+    return gap > 0.0 && gap * item->tangent > 1e-9 * Dot(item->offset, item->offset);
+}
+
 }  // namespace
 
 int ShadowItemHit(RenderContext *context, LightItem *item)
@@ -91,8 +102,13 @@ int ShadowItemHit(RenderContext *context, LightItem *item)
         return 1;
     // The bounding cone: a ray that passes outside the tangent cone from
     // the sample to the record's bounding sphere meets nothing of it.
-    if (!IsFlatKind(record->kind) && item->sectorMap && Dot(item->offset, context->ray.direction) < item->tangent)
+    const double vD = Dot(item->offset, context->ray.direction);
+    if (!IsFlatKind(record->kind)) {
+        if (item->sectorMap && vD < item->tangent)
+            return 1;
+    } else if (item->sectorMap && record->boundKind == BOUND_FACE && ClearlyOutsideCone(item, vD)) {
         return 1;
+    }
     return ShadowKindHit(context, record, item->offset, LightItemTerms(item));
 }
 
