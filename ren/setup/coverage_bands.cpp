@@ -1,5 +1,5 @@
 // Band coverage: the band height chosen so that every band mask fits the
-// memory budget at once, the masks of nodes (CSG levels combined) and
+// memory budget at once (and no higher than a picture needs), the masks of nodes (CSG levels combined) and
 // groups recomputed for every band, the group hierarchy over the sorted
 // outlined items, and the band coverage of the whole grid.
 #include "ren/setup/coverage_mask.h"
@@ -13,11 +13,17 @@
 #include "ren/setup/item_lists.h"
 #include "ren/setup/screen_outline.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
 uint8_t g_pollCounter = 0;
+
+// What the band masks of one picture take at most when the budget allows
+// more, and the band height below which that is not pursued.
+constexpr uint64_t kWantedBandMaskBytes = 32u << 20;
+constexpr uint64_t kMinWantedBand = 8;
 
 size_t BandMaskBytes(const RenderContext *context) { return static_cast<size_t>(context->maskBytesPerBand); }
 
@@ -235,6 +241,13 @@ int AllocMaskBands(RenderContext *context)
     uint64_t b = W * (m + 1) * H / B / 8 + 1;
     uint64_t bound = H + 4;
     const uint64_t rowBytes = static_cast<uint64_t>(context->bandMask->rowBytes);
+    // The budget is a ceiling, not a target: every band is traced with the
+    // same masks whatever its height, so bands are only as high as keeps
+    // the masks of many outlines to what a picture needs, and not lower
+    // than kMinWantedBand rows, below which moving the band costs more
+    // than the memory saves.
+    const uint64_t wanted = masks * rowBytes * H / kWantedBandMaskBytes + 1;
+    b = std::max(b, std::min(wanted, H / kMinWantedBand));
     for (;; ++b) {
         const uint64_t h = (H / b / 2) * 2;
         if (h == 0)

@@ -21,6 +21,7 @@
 #include "ren/trace/shadow_tests.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -87,6 +88,50 @@ int FillItemLists(RenderContext *context)
     return RENDER_DONE;
 }
 
+// The cell lists of a sample's far chain: each cell's items in chain order,
+// so that a shadow ray meets exactly the items its walk of the group tree
+// would test, in the same order, without visiting the groups and items of
+// other cells. Made only when they take a small part of the budget left;
+// otherwise the tree is walked, with the same result.
+void IndexSectorCells(RenderContext *context, LightRecord *sample)
+{
+    const int rows = context->sectorCount;
+    const size_t cells = static_cast<size_t>(rows) * 32;
+    size_t total = 0;
+    for (const RenderItem *i = sample->farList.first; i; i = i->next) {
+        const uint32_t *map = reinterpret_cast<const LightItem *>(i)->sectorMap;
+        for (int r = 0; r < rows; ++r)
+            total += static_cast<size_t>(std::popcount(map[r]));
+    }
+    const size_t bytes = (cells + 1) * sizeof(uint32_t) + total * sizeof(LightItem *);
+    const int32_t left = context->settings.memoryBudget;
+    if (total > UINT32_MAX || left <= 0 || bytes > static_cast<size_t>(left) / 4)
+        return;
+    auto *start = static_cast<uint32_t *>(PoolAlloc(context, &context->mainPool, (cells + 1) * sizeof(uint32_t)));
+    auto *items = total ? static_cast<LightItem **>(PoolAlloc(context, &context->mainPool, total * sizeof(LightItem *)))
+                        : nullptr;
+    if (!start || (total && !items))
+        return;
+    auto forEachCell = [&](auto fn) {
+        for (RenderItem *i = sample->farList.first; i; i = i->next) {
+            auto *item = reinterpret_cast<LightItem *>(i);
+            for (int r = 0; r < rows; ++r)
+                for (uint32_t w = item->sectorMap[r]; w; w &= w - 1)
+                    fn(static_cast<size_t>(r) * 32 + static_cast<size_t>(31 - std::countr_zero(w)), item);
+        }
+    };
+    forEachCell([&](size_t cell, LightItem *) { ++start[cell + 1]; });
+    for (size_t c = 0; c < cells; ++c)
+        start[c + 1] += start[c];
+    // Filled through the starts, which then stand one cell ahead.
+    forEachCell([&](size_t cell, LightItem *item) { items[start[cell]++] = item; });
+    for (size_t c = cells; c > 0; --c)
+        start[c] = start[c - 1];
+    start[0] = 0;
+    sample->cellStart = start;
+    sample->cellItems = items;
+}
+
 int BuildSampleMaps(RenderContext *context, LightRecord *sample)
 {
     RenderItem *chain = sample->farList.first;
@@ -121,6 +166,7 @@ int BuildSampleMaps(RenderContext *context, LightRecord *sample)
         return RENDER_NO_MEMORY;
     sample->groupRoot = root;
     PropagateSectorMaps(context, root);
+    IndexSectorCells(context, sample);
     return RENDER_DONE;
 }
 

@@ -82,11 +82,11 @@ int ShadowKindHit(RenderContext *context, RenderRecord *record, const V3 &v, con
     return 1;
 }
 
-// A bounded face lies inside its bounding sphere, so a ray that passes
-// outside the sphere's tangent cone cannot meet it. Faces are cut from
-// their planes by point tests whose rounding reaches a hair beyond the
-// sphere, so only rays clearly outside the cone (by far more than any
-// rounding) are passed over; the others take the full test as before.
+// A far item's surface lies inside its bounding sphere, so a ray that
+// passes outside the sphere's tangent cone cannot meet it. Faces are cut
+// from their planes by point tests whose rounding reaches a hair beyond
+// the sphere, so only rays clearly outside the cone (by far more than any
+// rounding) are passed over here; curved kinds keep their exact test.
 bool ClearlyOutsideCone(const LightItem *item, double vD)
 {
     const double gap = item->tangent - vD;
@@ -97,18 +97,18 @@ bool ClearlyOutsideCone(const LightItem *item, double vD)
 
 int ShadowItemHit(RenderContext *context, LightItem *item)
 {
+    // The bounding cone: a ray that passes outside the tangent cone from
+    // the sample to the record's bounding sphere meets nothing of it. Only
+    // far items have a cone (and a map); the far faces are all bounded, so
+    // the clear case needs nothing of the record itself.
+    const double vD = Dot(item->offset, context->ray.direction);
+    if (item->sectorMap && ClearlyOutsideCone(item, vD))
+        return 1;
     RenderRecord *record = item->item.record;
     if (RecordInOtherSubSample(context, record))
         return 1;
-    // The bounding cone: a ray that passes outside the tangent cone from
-    // the sample to the record's bounding sphere meets nothing of it.
-    const double vD = Dot(item->offset, context->ray.direction);
-    if (!IsFlatKind(record->kind)) {
-        if (item->sectorMap && vD < item->tangent)
-            return 1;
-    } else if (item->sectorMap && record->boundKind == BOUND_FACE && ClearlyOutsideCone(item, vD)) {
+    if (!IsFlatKind(record->kind) && item->sectorMap && vD < item->tangent)
         return 1;
-    }
     return ShadowKindHit(context, record, item->offset, LightItemTerms(item));
 }
 
