@@ -174,6 +174,15 @@ struct RenderContext {
     double lightScale;
     // 24 primary-ray hierarchy and the coarse grid
     GroupNode *groupRoot;
+    // The outlined items whose masks cover each cell of the active band
+    // (bit i of the band masks: bandCellItems[bandCellStart[i]] up to
+    // bandCellItems[bandCellStart[i + 1]]) in chain order; null when the
+    // budget had no room, and the group tree is walked instead.
+    uint32_t *bandCellStart;
+    RenderItem **bandCellItems;
+    uint32_t *bandCellStartStore;   // the room the lists are kept in
+    RenderItem **bandCellItemStore;
+    uint32_t bandCellStartRoom, bandCellItemRoom;
     int32_t maskCount;
     int16_t bandHeight;
     int16_t bandBook[2];

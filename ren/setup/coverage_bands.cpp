@@ -14,6 +14,7 @@
 #include "ren/setup/screen_outline.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -407,6 +408,81 @@ int ComputeGroupMasks(RenderContext *context, GroupNode *group)
     return 1;
 }
 
+// Calls fn (bit index) for every set bit of a band mask, in order.
+template <class Fn>
+static void ForEachSetBit(const uint8_t *mask, size_t bytes, Fn fn)
+{
+    size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, mask + i, 8);
+        for (; w; w &= w - 1)
+            fn(i * 8 + static_cast<size_t>(std::countr_zero(w)));
+    }
+    for (; i < bytes; ++i)
+        for (unsigned w = mask[i]; w; w &= w - 1)
+            fn(i * 8 + static_cast<size_t>(std::countr_zero(w)));
+}
+
+// The cell lists of the band: for each cell, the outlined items (in chain
+// order) whose outline masks cover it, which are exactly the items a walk
+// of the group tree reaches for that cell, in the same order. Without room
+// in the budget the lists are left out and the tree is walked.
+static void IndexBandCells(RenderContext *context)
+{
+    context->bandCellStart = nullptr;
+    context->bandCellItems = nullptr;
+    const size_t bytes = BandMaskBytes(context);
+    const size_t cells = bytes * 8;
+    auto outlineMask = [](const RenderItem *item) {
+        const RenderRecord *record = item->record;
+        return record && record->outlineMask ? *record->outlineMask : nullptr;
+    };
+    size_t total = 0;
+    for (const RenderItem *item = context->outlinedItems; item; item = item->next)
+        if (const uint8_t *mask = outlineMask(item))
+            ForEachSetBit(mask, bytes, [&](size_t) { ++total; });
+    if (total > UINT32_MAX || cells >= UINT32_MAX)
+        return;
+    const int32_t left = context->settings.memoryBudget;
+    const size_t room = left > 0 ? static_cast<size_t>(left) / 4 : 0;
+    if (context->bandCellStartRoom < cells + 1) {
+        if ((cells + 1) * sizeof(uint32_t) > room)
+            return;
+        auto *start = static_cast<uint32_t *>(PoolAlloc(context, &context->mainPool, (cells + 1) * sizeof(uint32_t)));
+        if (!start)
+            return;
+        context->bandCellStartRoom = static_cast<uint32_t>(cells + 1);
+        context->bandCellStartStore = start;
+    }
+    if (context->bandCellItemRoom < total) {
+        if (total * sizeof(RenderItem *) > room)
+            return;
+        auto *items = static_cast<RenderItem **>(PoolAlloc(context, &context->mainPool, total * sizeof(RenderItem *)));
+        if (!items)
+            return;
+        context->bandCellItemRoom = static_cast<uint32_t>(total);
+        context->bandCellItemStore = items;
+    }
+    uint32_t *start = context->bandCellStartStore;
+    RenderItem **items = context->bandCellItemStore;
+    std::memset(start, 0, (cells + 1) * sizeof(uint32_t));
+    for (const RenderItem *item = context->outlinedItems; item; item = item->next)
+        if (const uint8_t *mask = outlineMask(item))
+            ForEachSetBit(mask, bytes, [&](size_t cell) { ++start[cell + 1]; });
+    for (size_t c = 0; c < cells; ++c)
+        start[c + 1] += start[c];
+    // Filled through the starts, which then stand one cell ahead.
+    for (RenderItem *item = context->outlinedItems; item; item = item->next)
+        if (const uint8_t *mask = outlineMask(item))
+            ForEachSetBit(mask, bytes, [&](size_t cell) { items[start[cell]++] = item; });
+    for (size_t c = cells; c > 0; --c)
+        start[c] = start[c - 1];
+    start[0] = 0;
+    context->bandCellStart = start;
+    context->bandCellItems = items;
+}
+
 int SetCoverageBand(RenderContext *context, int firstRow)
 {
     CoverageMask *mask = context->bandMask;
@@ -419,6 +495,8 @@ int SetCoverageBand(RenderContext *context, int firstRow)
         return 0;
     if (context->groupRoot && !ComputeGroupMasks(context, context->groupRoot))
         return 0;
+    if (context->groupRoot && context->groupRoot->map)
+        IndexBandCells(context);
     return 1;
 }
 

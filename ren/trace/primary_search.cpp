@@ -9,6 +9,8 @@
 #include "ren/trace/intersect_surfaces.h"
 #include "ren/trace/ray_frame.h"
 
+#include <bit>
+
 namespace {
 
 constexpr double kNoHit = 2147483647.0;
@@ -89,12 +91,25 @@ int WalkGroupNodes(RenderContext *context, GroupNode *node, RenderItem **found, 
     return 0;
 }
 
+// The items of the cell's list in chain order: those WalkGroupNodes
+// intersects, with the same stop at the first item as far as the best hit.
+void WalkCellItems(RenderContext *context, RenderItem **found, ItemFn intersect)
+{
+    const size_t cell = static_cast<size_t>(context->cellByte) * 8 + static_cast<size_t>(std::countr_zero(context->cellBit));
+    RenderItem *const *item = context->bandCellItems + context->bandCellStart[cell];
+    RenderItem *const *end = context->bandCellItems + context->bandCellStart[cell + 1];
+    for (; item != end && (*item)->nearDistance < context->bestHit->distance; ++item)
+        TakeCandidate(context, *item, intersect(context, *item), found);
+}
+
 RenderItem *Search(RenderContext *context, ItemFn inGroup)
 {
     context->bestHit->distance = kNoHit;
     context->rayFrameValid = 0;
     RenderItem *found = nullptr;
-    if (context->groupRoot)
+    if (context->groupRoot && context->bandCellStart)
+        WalkCellItems(context, &found, inGroup);
+    else if (context->groupRoot)
         WalkGroupNodes(context, context->groupRoot, &found, inGroup);
     for (RenderItem *item = context->plainItems; item && item->nearDistance < context->bestHit->distance;
          item = item->next)
