@@ -83,6 +83,13 @@ struct ItemBucket {
     ItemBucket *next;
     RenderItem *first;
     uint16_t count;
+    // The first bucket of a chain keeps the later buckets in chain order,
+    // so that an insertion finds its bucket by halving; a chain whose
+    // order the directory cannot follow (no room, or a distance that is
+    // not a number) is walked bucket by bucket instead.
+    uint8_t walkOnly;
+    uint32_t laterCount, laterRoom;
+    ItemBucket **later;
 };
 
 // The layer every pixel of the foreground blend starts from.
