@@ -11,6 +11,7 @@
 #include "ren/trace/origin_terms.h"
 #include "ren/trace/ray_frame.h"
 #include "ren/trace/shadow_tests.h"
+#include "ren/trace/triangle_edges.h"
 
 #include <cmath>
 
@@ -59,7 +60,11 @@ int ShadowKindHit(RenderContext *context, RenderRecord *record, const V3 &v, con
         if (cosine == 0.0)
             return 1;  // parallel
         const double t = terms[0] / cosine;
-        return t > 0.0 && t < context->lightDistance && RootBlocks(context, record, t) ? 0 : 1;
+        return t > 0.0 && t < context->lightDistance &&
+                       !RayMissesTriangle(record, context->activeLight->samplePosition, D) &&
+                       RootBlocks(context, record, t)
+                   ? 0
+                   : 1;
     }
     const double vD = Dot(v, D);
     if (kind == RK_SPHERE) {
