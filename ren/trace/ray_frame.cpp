@@ -5,6 +5,7 @@
 #include "ren/render_context.h"
 #include "ren/render_record.h"
 #include "ren/setup/item_lists.h"
+#include "ren/trace/triangle_edges.h"
 
 #include <cmath>
 
@@ -33,13 +34,13 @@ namespace {
 // infinitely small step along x (and a far smaller one along y), so that
 // of two triangles sharing the edge (their shared corners are the same
 // numbers) exactly one has the ray inside: the sign then comes from the
-// edge's own direction, which the two triangles see reversed. 0 only for
-// an edge of no length.
+// edge's own direction, which the two triangles see reversed. The sign is
+// exact, so triangles about a shared corner agree as well. 0 only for an
+// edge of no length.
 int EdgeSide(const V3 &p, const V3 &q)
 {
-    const double e = p.x * q.y - p.y * q.x;
-    if (e != 0.0)
-        return e > 0.0 ? 1 : -1;
+    if (int e = ExactCrossSign(p.x, q.y, p.y, q.x))
+        return e;
     if (p.y != q.y)
         return p.y > q.y ? 1 : -1;
     if (q.x != p.x)

@@ -11,6 +11,10 @@
 
 struct RenderRecord;
 
+// The exact signs of a b - c d and of (p x q) . D for the numbers given.
+int ExactCrossSign(double a, double b, double c, double d);
+int ExactOrientSign(const V3 &p, const V3 &q, const V3 &D);
+
 // 1 when the record is a triangle face (its chain holds its own triangle
 // test) and the ray from O along D passes outside it; 0 otherwise.
 int RayMissesTriangle(const RenderRecord *record, const V3 &O, const V3 &D);
