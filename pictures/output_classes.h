@@ -19,6 +19,14 @@ int RegisterForegroundBlendClass();
 int RegisterPcx8Class();
 int RegisterBmp8Class();
 
+// The blur radius in pixels of a "Depth of Field" for the frame width and
+// blur (1/640 of the width per unit of blur, at most 5 units), and the
+// weight out of 256 of its outermost square; -1 when it cannot be formed.
+int DepthOfFieldRadius(int frameWidth, double blur, int32_t *edgeWeight);
+// The weight out of 255 with which a pixel at `depth` takes the mean of its
+// neighbourhood: 0 in the focal plane, and 0 where no ratio can be formed.
+uint8_t DepthOfFieldWeight(double depth, double focusDistance, double falloff);
+
 struct ForegroundBuffer;
 struct RenOutPixel;
 // Blends row y of a foreground layer into a row of the layer's width;

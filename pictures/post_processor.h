@@ -8,6 +8,8 @@
 #include "pictures/ren_out.h"
 
 enum : uint32_t { PP_REGISTER = 1400, PP_UNREGISTER = 1401, PP_GETLIST = 1402 };
+// Tags of message 10 (set) of the built-in post-processors.
+enum : uint32_t { PP_PARAM1 = 1551, PP_PARAM2 = 1552, PP_PARAM3 = 1553 };
 
 struct PostProcessor {
     RenOut base;

@@ -35,8 +35,6 @@ const char *const kShaderVariablesText =
 
 namespace {
 
-enum : uint32_t { PP_PARAM1 = 1551, PP_PARAM2 = 1552, PP_PARAM3 = 1553 };
-
 // The grey preview, outline and parallel-projection loops are not built
 // yet: such a picture cannot be traced and the render fails as refused.
 int NoPictureLoop(RenderContext *) { return RENDER_REFUSED; }

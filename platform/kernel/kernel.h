@@ -27,4 +27,15 @@ std::string KernelMapPath(const std::string &path);
 // The system temporary directory (TMPDIR or /tmp), without a trailing '/'.
 std::string KernelTempDir();
 
+// The engine's own directory for its temporary files ("tmp.ppm" of the JPEG
+// conversions): made with mkdtemp inside the "Base" directory of "vorn.ini"
+// on first use, so two engines never share one, and removed with what it
+// holds when the process exits. Empty when it cannot be made.
+const std::string &KernelPrivateDir();
+// `name` inside the private directory; empty when there is none.
+std::string KernelPrivateFile(const std::string &name);
+// Removes the private directory and its files now; the next use makes a
+// new one.
+void KernelRemovePrivateDir();
+
 #endif

@@ -1,0 +1,19 @@
+// ByteRun1, the row compression of ILBM bodies (the PackBits byte code): a
+// control byte n read as signed is followed by n + 1 literal bytes (0 to
+// 127) or by one byte repeated -n + 1 times (-1 to -127); -128 does nothing.
+#ifndef VORN_PICTURES_BYTE_RUN1_H
+#define VORN_PICTURES_BYTE_RUN1_H
+
+#include <cstdint>
+
+// The largest packed size of a row of `rowBytes` bytes.
+constexpr int PackedRowLimit(int rowBytes) { return rowBytes + (rowBytes + 127) / 128; }
+
+// Packs rowBytes (at least 1) source bytes: literal runs of at most 128
+// bytes, replicate runs of 2 to 128 (two equal bytes only where a run of
+// literals would otherwise begin). The destination must hold
+// PackedRowLimit(rowBytes) bytes. Both cursors advance; the result is the
+// number of bytes written.
+int PackRow(const uint8_t **source, uint8_t **destination, int rowBytes);
+
+#endif
