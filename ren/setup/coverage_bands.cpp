@@ -24,7 +24,7 @@ uint8_t g_pollCounter = 0;
 // What the band masks of one picture take at most when the budget allows
 // more, and the band height below which that is not pursued.
 constexpr uint64_t kWantedBandMaskBytes = 32u << 20;
-constexpr uint64_t kMinWantedBand = 8;
+constexpr uint64_t kMinWantedBand = 4;
 
 size_t BandMaskBytes(const RenderContext *context) { return static_cast<size_t>(context->maskBytesPerBand); }
 
@@ -438,11 +438,7 @@ static void IndexBandCells(RenderContext *context)
         const RenderRecord *record = item->record;
         return record && record->outlineMask ? *record->outlineMask : nullptr;
     };
-    size_t total = 0;
-    for (const RenderItem *item = context->outlinedItems; item; item = item->next)
-        if (const uint8_t *mask = outlineMask(item))
-            ForEachSetBit(mask, bytes, [&](size_t) { ++total; });
-    if (total > UINT32_MAX || cells >= UINT32_MAX)
+    if (cells >= UINT32_MAX)
         return;
     const int32_t left = context->settings.memoryBudget;
     const size_t room = left > 0 ? static_cast<size_t>(left) / 4 : 0;
@@ -455,6 +451,14 @@ static void IndexBandCells(RenderContext *context)
         context->bandCellStartRoom = static_cast<uint32_t>(cells + 1);
         context->bandCellStartStore = start;
     }
+    uint32_t *start = context->bandCellStartStore;
+    std::memset(start, 0, (cells + 1) * sizeof(uint32_t));
+    size_t total = 0;
+    for (const RenderItem *item = context->outlinedItems; item; item = item->next)
+        if (const uint8_t *mask = outlineMask(item))
+            ForEachSetBit(mask, bytes, [&](size_t cell) { ++start[cell + 1], ++total; });
+    if (total > UINT32_MAX)
+        return;
     if (context->bandCellItemRoom < total) {
         if (total * sizeof(RenderItem *) > room)
             return;
@@ -464,12 +468,7 @@ static void IndexBandCells(RenderContext *context)
         context->bandCellItemRoom = static_cast<uint32_t>(total);
         context->bandCellItemStore = items;
     }
-    uint32_t *start = context->bandCellStartStore;
     RenderItem **items = context->bandCellItemStore;
-    std::memset(start, 0, (cells + 1) * sizeof(uint32_t));
-    for (const RenderItem *item = context->outlinedItems; item; item = item->next)
-        if (const uint8_t *mask = outlineMask(item))
-            ForEachSetBit(mask, bytes, [&](size_t cell) { ++start[cell + 1]; });
     for (size_t c = 0; c < cells; ++c)
         start[c + 1] += start[c];
     // Filled through the starts, which then stand one cell ahead.
@@ -507,12 +506,18 @@ int FillObjectCoverage(RenderContext *context, ScreenOutline *outline)
     CoverageMask *mask = context->bandMask;
     if (!mask || !mask->buffer || !outline->mask)
         return 1;
-    std::memset(mask->bandStart, 0, static_cast<size_t>(mask->bandBytes));
     const int from = static_cast<int>((mask->bandStart - mask->buffer) / mask->rowBytes);
     const int rows = mask->bandBytes / mask->rowBytes;
     int minY, maxY, minX, maxX;
     PolygonYRange(outline->vertices, static_cast<int>(outline->count), &minY, &maxY, &minX, &maxX);
-    if (maxX >= mask->width || maxY >= mask->height)
+    const bool fits = maxX < mask->width && maxY < mask->height;
+    if (fits && (maxY < from || minY >= from + rows)) {
+        // Wholly above or below the band: nothing of it is in the band.
+        std::memset(outline->mask, 0, BandMaskBytes(context));
+        return 1;
+    }
+    std::memset(mask->bandStart, 0, static_cast<size_t>(mask->bandBytes));
+    if (!fits)
         std::memset(mask->bandStart, 0xFF, static_cast<size_t>(mask->bandBytes));
     else if (outline->count >= 3)
         FillPolygonRows(mask, mask->bandStart, static_cast<int>(outline->count), outline->vertices, from, from + rows);
