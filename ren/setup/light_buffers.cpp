@@ -1,6 +1,7 @@
 // Light buffers of a render: light items, near and far lists, sector maps
 // and their group hierarchy per light sample, within the memory budget; or,
-// when the budget is too small for maps, one sphere tree over the casters.
+// when the budget is too small for maps or the casters too many for their
+// cells, one sphere tree over the casters.
 // Rows of a map run in longitude around the frame's x toward y (row
 // sectorHalf at longitude 0), columns in elevation toward z (column 16 at 0).
 #include "ren/setup/light_buffers.h"
@@ -471,8 +472,8 @@ int BuildLightBuffers(RenderContext *context)
         return RENDER_DONE;
     const int64_t M = context->maskCount;
     int64_t n = int64_t{context->settings.memoryBudget} - 1000 * M - 136 * S * R - MeshReserve(context, S);
-    if (SectorsFor(n, S, R) < kMinSectors) {
-        context->sectorCount = static_cast<int32_t>(SectorsFor(n, S, R));
+    if (SectorsFor(n, S, R) < kMinSectors || R > kMostMappedCasters) {
+        context->sectorCount = static_cast<int32_t>(std::min<int64_t>(SectorsFor(n, S, R), kMaxSectors));
         return BuildCasterSpheres(context);
     }
 
