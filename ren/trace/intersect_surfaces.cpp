@@ -30,7 +30,7 @@ int IntersectPlaneItem(RenderContext *context, RenderItem *item, bool useMin)
         return 0;
     if (useMin && !(t > context->primaryMinDistance))
         return 0;
-    if (RayMissesTriangle(item->record, V3{0.0, 0.0, 0.0}, context->ray.direction))
+    if (RayMissesTriangle(item->record, V3{0.0, 0.0, 0.0}, context->ray.direction, t))
         return 0;
     return context->acceptHit(context, item->record) ? 1 : 0;
 }

@@ -100,7 +100,7 @@ int IntersectFlat(RenderContext *context, RenderRecord *record)
     const double t = (plane->distance - Dot(plane->normal, *context->secondaryOrigin)) / cosine;
     scratch->distance = t;
     return t < context->bestHit->distance && t > 0.0 &&
-                   !RayMissesTriangle(record, *context->secondaryOrigin, context->ray.direction) &&
+                   !RayMissesTriangle(record, *context->secondaryOrigin, context->ray.direction, t) &&
                    AcceptPointHit(context, record)
                ? 1
                : 0;

@@ -61,7 +61,7 @@ int ShadowKindHit(RenderContext *context, RenderRecord *record, const V3 &v, con
             return 1;  // parallel
         const double t = terms[0] / cosine;
         return t > 0.0 && t < context->lightDistance &&
-                       !RayMissesTriangle(record, context->activeLight->samplePosition, D) &&
+                       !RayMissesTriangle(record, context->activeLight->samplePosition, D, t) &&
                        RootBlocks(context, record, t)
                    ? 0
                    : 1;

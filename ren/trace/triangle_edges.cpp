@@ -9,7 +9,9 @@
 // error-free products and sums. Two triangles see a shared edge with its
 // corners swapped, which negates the exact value; and because every sign
 // is the true sign for one ray (the one moved by the small steps), the
-// triangles about a shared corner answer as one, too.
+// triangles about a shared corner answer as one, too. Hits clearly inside
+// or clearly outside the triangle (most of them) are told by the face's own
+// edge functions at the hit point, as the exact rule would tell them.
 #include "ren/trace/triangle_edges.h"
 
 #include "ren/render_record.h"
@@ -103,22 +105,45 @@ int EdgeSide(const V3 &p, const V3 &q, const V3 &D)
     return ExactCrossSign(p.x, q.y, p.y, q.x);
 }
 
-const double *TriangleCorners(const RenderRecord *record)
+const InsideTest *TriangleTest(const RenderRecord *record)
 {
     for (const InsideTest *t = record->tests; t; t = t->next)
         if (t->kind >= static_cast<uint8_t>(InsideTestKind::TriangleYZ) &&
             t->kind <= static_cast<uint8_t>(InsideTestKind::TriangleXY))
-            return static_cast<const double *>(t->payload) + kTriangleCornerSlot;
+            return t;
     return nullptr;
 }
 
+// The least of the triangle's three edge functions (0 on an edge, 1 at
+// the opposite corner) at the point, in the test's own plane.
+double LeastEdgeValue(const InsideTest *test, const V3 &p)
+{
+    const double *q = static_cast<const double *>(test->payload);
+    const int kind = test->kind;
+    const double u = kind == static_cast<uint8_t>(InsideTestKind::TriangleYZ) ? p.y : p.x;
+    const double v = kind == static_cast<uint8_t>(InsideTestKind::TriangleXY) ? p.y : p.z;
+    const double w0 = q[0] * u + q[1] * v - q[2], w1 = q[3] * u + q[4] * v - q[5], w2 = q[6] * u + q[7] * v - q[8];
+    return std::fmin(w0, std::fmin(w1, w2));
+}
+
+// Far enough from every edge (in the edge functions' units) that no
+// rounding of the hit point can put it on the other side: the exact rule
+// would say the same.
+constexpr double kClearOfEdges = 1e-7;
+
 }  // namespace
 
-int RayMissesTriangle(const RenderRecord *record, const V3 &O, const V3 &D)
+int RayMissesTriangle(const RenderRecord *record, const V3 &O, const V3 &D, double t)
 {
-    const double *c = TriangleCorners(record);
-    if (!c)
+    const InsideTest *test = TriangleTest(record);
+    if (!test)
         return 0;
+    const double least = LeastEdgeValue(test, V3{O.x + t * D.x, O.y + t * D.y, O.z + t * D.z});
+    if (least > kClearOfEdges)
+        return 0;
+    if (least < -kClearOfEdges)
+        return 1;
+    const double *c = static_cast<const double *>(test->payload) + kTriangleCornerSlot;
     const V3 a{c[0] - O.x, c[1] - O.y, c[2] - O.z};
     const V3 b{c[3] - O.x, c[4] - O.y, c[5] - O.z};
     const V3 d{c[6] - O.x, c[7] - O.y, c[8] - O.z};

@@ -16,7 +16,8 @@ int ExactCrossSign(double a, double b, double c, double d);
 int ExactOrientSign(const V3 &p, const V3 &q, const V3 &D);
 
 // 1 when the record is a triangle face (its chain holds its own triangle
-// test) and the ray from O along D passes outside it; 0 otherwise.
-int RayMissesTriangle(const RenderRecord *record, const V3 &O, const V3 &D);
+// test) and the ray from O along D, meeting the face's plane at t, passes
+// outside it; 0 otherwise.
+int RayMissesTriangle(const RenderRecord *record, const V3 &O, const V3 &D, double t);
 
 #endif

@@ -28,7 +28,8 @@ protected:
                             c.z + std::cos(a) * u.z + std::sin(a) * v.z});
         }
         ring.back() = ring.front();  // the same numbers, as a closed mesh shares them
-        const V3 normal{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+        normal = V3{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+        corner = c;
         records.resize(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) {
             const V3 *b = &ring[static_cast<size_t>(i)], *d = &ring[static_cast<size_t>(i) + 1];
@@ -37,16 +38,23 @@ protected:
             ASSERT_NE(records[static_cast<size_t>(i)].tests, nullptr);
         }
     }
+    // How many of the fan's triangles the ray meets; a ray along the fan's
+    // plane meets none (the tracer tests no plane it runs along).
     int Meeting(const V3 &O, const V3 &D) const
     {
+        const double along = Dot(normal, D);
+        if (along == 0.0)
+            return 0;
+        const double t = Dot(normal, Sub(corner, O)) / along;
         int n = 0;
         for (const RenderRecord &r : records)
-            n += !RayMissesTriangle(&r, O, D);
+            n += !RayMissesTriangle(&r, O, D, t);
         return n;
     }
 
     std::vector<V3> ring;
     std::vector<RenderRecord> records;
+    V3 normal{}, corner{};
 };
 
 TEST_F(TriangleEdges, ARayThroughASharedEdgeOrCornerMeetsOneTriangle)
