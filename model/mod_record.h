@@ -160,4 +160,31 @@ int ModAlpha(ObjectNode *object, ModRecord *request);
 int ModName(ObjectNode *object, ModRecord *request);
 int ModAttributes(ObjectNode *object, ModRecord *request);
 
+// ---- point-set operations ------------------------------------------------------
+
+// Projection of the object onto the request's target (the first object
+// visited becomes the target) in mode 50, 54, 55 or 56; a mesh casts the
+// rays of `samples` around each point. 0 when a point group's object is
+// missing or the ray context cannot be made.
+int ModProject(ObjectNode *object, ModRecord *request, int mode, int samples);
+int ModProjectAlong(ObjectNode *object, ModRecord *request);
+int ModProjectToAxis(ObjectNode *object, ModRecord *request);
+int ModProjectToPoint(ObjectNode *object, ModRecord *request);
+int ModProjectNormal(ObjectNode *object, ModRecord *request);
+int ModSnap(ObjectNode *object, ModRecord *request);
+int ModReplaceTag(ObjectNode *object, ModRecord *request);
+int ModRefine(ObjectNode *object, ModRecord *request);
+int ModReverse(ObjectNode *object, ModRecord *request);
+int ModClosedFlags(ObjectNode *object, ModRecord *request);
+// New point counts from x (along u, or of a line) and y (along v) of the
+// centre; 0 with the object unchanged when a count is too small or does
+// not fit 16 bits.
+int ModResample(ObjectNode *object, ModRecord *request);
+int ModEqualize(ObjectNode *object, ModRecord *request);
+int ModDegree(ObjectNode *object, ModRecord *request);
+int ModJoin(ObjectNode *object, ModRecord *request);
+int ModSplitRows(ObjectNode *object, ModRecord *request);
+int ModTranspose(ObjectNode *object, ModRecord *request);
+int ModDuplicateEnds(ObjectNode *object, ModRecord *request);
+
 #endif

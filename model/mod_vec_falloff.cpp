@@ -5,7 +5,10 @@
 // rotation; the twist about an axis and the flattening onto a plane.
 #include "model/mod_vec.h"
 
+#include "anim/gp_helpers.h"
+#include "core/engine_globals.h"
 #include "core/vector_ops.h"
+#include "model/object_node.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -33,12 +36,20 @@ double RelativeDistance(double radius, double distance)
 
 // The drawn profile of the GlobalContext's falloff curve object: child 0
 // is the reference, child 1 the profile curve, and the weight is the
-// curve's coordinate along the reference at q. An empty curve object gives
-// the full weight, and so does a curve that cannot be evaluated: the
-// animation's curve evaluation is not part of this build.
+// curve's coordinate along the reference at q. No curve object, or one
+// without both children, gives the full weight; so does a curve that
+// cannot be evaluated: the animation's frame coordinates along a curve are
+// not part of this build yet.
 double DrawnProfile(double q)
 {
+    auto *curve = g_vorn ? static_cast<ObjectNode *>(g_vorn->falloffCurve) : nullptr;
+    if (!curve)
+        return 1.0;
     (void)q;
+    ObjectNode *reference = GpChildAt(curve, 0);
+    ObjectNode *profile = GpChildAt(curve, 1);
+    if (!reference || !profile)
+        return 1.0;
     return 1.0;
 }
 

@@ -44,9 +44,22 @@ ModHandler HandlerOf(int32_t method)
     case MOD_FALLOFF_STRETCH: return &ModFalloffStretch;
     case MOD_TWIST: return &ModTwist;
     case MOD_SMOOTH: return &ModSmooth;
-    // The point-set operations (projections, tag replacement, snapping,
-    // refinement, reversal, closing, resampling, spacing, degree, join,
-    // split, transpose, end duplication) are not part of this build.
+    case MOD_PROJECT_ALONG: return &ModProjectAlong;
+    case MOD_PROJECT_AXIS: return &ModProjectToAxis;
+    case MOD_PROJECT_POINT: return &ModProjectToPoint;
+    case MOD_PROJECT_NORMAL: return &ModProjectNormal;
+    case MOD_REPLACE_TAG: return &ModReplaceTag;
+    case MOD_SNAP: return &ModSnap;
+    case MOD_REFINE: return &ModRefine;
+    case MOD_REVERSE: return &ModReverse;
+    case MOD_CLOSED_FLAGS: return &ModClosedFlags;
+    case MOD_RESAMPLE: return &ModResample;
+    case MOD_EQUALIZE: return &ModEqualize;
+    case MOD_DEGREE: return &ModDegree;
+    case MOD_JOIN: return &ModJoin;
+    case MOD_SPLIT_ROWS: return &ModSplitRows;
+    case MOD_TRANSPOSE: return &ModTranspose;
+    case MOD_DUPLICATE_ENDS: return &ModDuplicateEnds;
     default: return nullptr;
     }
 }

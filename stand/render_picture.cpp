@@ -79,15 +79,13 @@ int OutputClassForFormat(RenderSettings *s)
     for (const OutputClass &c : kOutputClasses)
         if (c.code == s->outputFormat)
             id = c.classId;
+    // A format without a writer has no class: the picture fails before
+    // anything is made rather than render to nowhere.
     if (id) {
         s->windowX = 0;
         s->windowY = 0;
         s->windowW = s->width;
         s->windowH = s->height;
-    } else {
-        // A format that writes no file still needs an output that takes
-        // every row: a plain RenOut accepts and discards the picture.
-        id = CLASS_RENOUT;
     }
     s->outputClass = id;
     return id;
@@ -116,8 +114,11 @@ int RenderOnePicture()
     PrepareOutputName(s);
     int result = 0;
     bool picturesLoaded = false;
-    ObjectNode *scene = TakeSceneCopy();
-    if (!scene) {
+    ObjectNode *scene = s->outputClass ? TakeSceneCopy() : nullptr;
+    if (!s->outputClass) {
+        SetErrorPos(kModule, __LINE__);
+        ShowError(11808, static_cast<int>(s->outputFormat));
+    } else if (!scene) {
         SetErrorPos(kModule, __LINE__);
         ShowError(2018);
     } else if (s->renderMode != 0 && !(picturesLoaded = LoadFramePictures(s))) {

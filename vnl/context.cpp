@@ -3,6 +3,7 @@
 #include "vnl/vnl_internal.h"
 
 #include "core/checked_alloc.h"
+#include "vnl/tool_windows.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ VnlContext *VnlCreate(int dataSize, int returnSize, int controlSize, int diction
             return nullptr;
         }
     }
-    VnNewList(&c->toolWindows);
+    UiInitList(c);
     VnNewList(&c->errorHandlers);
     VnNewList(&c->tokenQueue);
     VnNewList(&c->locals);
@@ -93,6 +94,7 @@ void VnlFree(VnlContext *c)
 {
     if (!c)
         return;
+    UiFreeAll(c);
     for (int i = 0; i < c->slotCount; ++i)
         if (c->slotTexts[i])
             VnFree(kModule, __LINE__, c->slotTexts[i], c->slotSizes[i]);
@@ -101,7 +103,5 @@ void VnlFree(VnlContext *c)
     VnlFreeLocals(c);
     while (VnNode *n = VnRemHead(&c->errorHandlers))
         VnFree(kModule, __LINE__, n, sizeof(VnlErrorHandler));
-    // Tool windows belong to the window layer, which frees them with the
-    // context once it exists.
     VnFree(kModule, __LINE__, c, sizeof(VnlContext));
 }

@@ -227,6 +227,7 @@ VNL_WORD(VnlCEllipsegWord);
 VNL_WORD(VnlCToroidWord);
 VNL_WORD(VnlCMeshWord);
 VNL_WORD(VnlCLineWord);
+VNL_WORD(VnlCSkeletonWord);
 VNL_WORD(VnlCViewpointWord);
 VNL_WORD(VnlCAimpointWord);
 VNL_WORD(VnlCOffsetWord);

@@ -1,6 +1,7 @@
 // The 281 built-in words in registration order, with their handlers and
 // flag bytes (0x40 immediate). Words of the families other modules build
 // share VnlPendingWord until their module takes them over.
+#include "vnl/tool_windows.h"
 #include "vnl/vnl_internal.h"
 
 const VnlBuiltinWord kVnlBuiltinWords[] = {
@@ -183,7 +184,7 @@ const VnlBuiltinWord kVnlBuiltinWords[] = {
     {"C_TRISET", VnlCTrisetWord, 0},
     {"C_LINK", VnlCLinkWord, 0},
     {"C_ATTRIB", VnlCAttribWord, 0},
-    {"C_SKELETON", VnlPendingWord, 0},
+    {"C_SKELETON", VnlCSkeletonWord, 0},
     {"O_DELETE", VnlODeleteWord, 0},
     {"O_GETPAR", VnlOGetParWord, 0},
     {"O_GETROOT", VnlOGetRootWord, 0},
@@ -246,17 +247,17 @@ const VnlBuiltinWord kVnlBuiltinWords[] = {
     {"ERR_REMOVE", VnlErrRemoveWord, 0},
     {"ERROR", VnlErrorWord, 0},
     {"FIL_LOAD", VnlFilLoadWord, 0},
-    {"UI_WINDOW", VnlPendingWord, 0},
-    {"UI_BUTTON", VnlPendingWord, 0},
-    {"UI_CHECKBOX", VnlPendingWord, 0},
-    {"UI_STRING", VnlPendingWord, 0},
-    {"UI_TEXT", VnlPendingWord, 0},
-    {"UI_SLIDER", VnlPendingWord, 0},
-    {"UI_MX", VnlPendingWord, 0},
-    {"UI_DELETE", VnlPendingWord, 0},
-    {"UI_SETATTRS", VnlPendingWord, 0},
-    {"UI_GETATTRS", VnlPendingWord, 0},
-    {"UI_REALIZE", VnlPendingWord, 0},
+    {"UI_WINDOW", VnlUiWindowWord, 0},
+    {"UI_BUTTON", VnlUiButtonWord, 0},
+    {"UI_CHECKBOX", VnlUiCheckBoxWord, 0},
+    {"UI_STRING", VnlUiStringWord, 0},
+    {"UI_TEXT", VnlUiTextWord, 0},
+    {"UI_SLIDER", VnlUiSliderWord, 0},
+    {"UI_MX", VnlUiMxWord, 0},
+    {"UI_DELETE", VnlUiDeleteWord, 0},
+    {"UI_SETATTRS", VnlUiSetAttrsWord, 0},
+    {"UI_GETATTRS", VnlUiGetAttrsWord, 0},
+    {"UI_REALIZE", VnlUiRealizeWord, 0},
     {"(LOCAL)", VnlLocalWord, 0},
     {"(FRAME)", VnlFrameWord, 0},
     {"PARAM", VnlParamWord, kVnlImmediate},

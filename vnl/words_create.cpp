@@ -9,15 +9,18 @@
 #include "vnl/creation.h"
 
 #include "anim/gp_context.h"
+#include "core/class_calls.h"
 #include "core/checked_alloc.h"
 #include "core/engine_globals.h"
 #include "core/tag_list.h"
+#include "model/class_system.h"
 #include "model/description.h"
 #include "model/obj_template.h"
 #include "model/object_tags.h"
 #include "model/object_tree.h"
 #include "model/scene_insert.h"
-#include "stand/prim_nodes.h"
+#include "model/skeleton_class.h"
+#include "model/prim_nodes.h"
 #include "vnl/stack_readers.h"
 #include "vnl/vnl_internal.h"
 
@@ -438,6 +441,21 @@ void VnlCViewpointWord(VnlContext *c)
     d.target = VnlPopVector(c);
     d.eye = VnlPopVector(c);
     VnlCreateObject(c, TypeId(ObjectType::Viewpoint), &h.t, &d);
+}
+
+// The Skeleton class reads its own items from the stack, links the object
+// and answers it. A stack error inside the class has been shown there and
+// stops the text here.
+void VnlCSkeletonWord(VnlContext *c)
+{
+    void *node = ObjCreateTags(CLASS_SKELETON, kSkeletonInterpreterTag, c);
+    if (!node) {
+        if (!c->errorFlag)
+            VnlError(c, 2058);
+        VnlAbort(c);
+        return;
+    }
+    VnlPushInt(c, reinterpret_cast<intptr_t>(node));
 }
 
 void VnlVnVersionWord(VnlContext *c) { g_vnlCreateVersion = static_cast<int>(VnlPopInt(c)); }

@@ -179,6 +179,10 @@ void VnlMBendWord(VnlContext *c)
     r.geo.vec2 = VnlPopVector(c);
     r.geo.vec1 = VnlPopVector(c);
     r.centre = VnlPopVector(c);
+    // The split reads the template's tag list, which lies over the vectors:
+    // a number from the script is never taken for a list.
+    if (r.method == MOD_SPLIT_ROWS)
+        r.templ.tags = nullptr;
     Apply(c, r);
 }
 

@@ -1,5 +1,5 @@
 // Words whose families (scene, creation, modification, materials, methods,
-// rendering, support services, files and tool windows) are built by other
+// rendering, support services and files) are built by other
 // modules: until a family lands its words are registered and report
 // message 2060, doing nothing.
 #include "vnl/vnl_internal.h"

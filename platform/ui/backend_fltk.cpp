@@ -27,6 +27,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -221,6 +223,11 @@ int ShownHeight(const WinObject &o)
     return o.kind == WinControlKind::ComboBox ? std::min(o.height, kFontSize + 10) : o.height;
 }
 
+// A top-level window is shown at most as large as the screen: a larger
+// one (a script may ask for it) could not get its back buffer.
+int ShownWidth(const WinObject &o) { return std::clamp(o.width, 1, std::max(Fl::w(), 1)); }
+int ShownWindowHeight(const WinObject &o) { return std::clamp(o.height, 1, std::max(Fl::h(), 1)); }
+
 void SyncList(WinObject &o)
 {
     if (o.kind == WinControlKind::ListBox) {
@@ -257,9 +264,10 @@ void Sync(WinObject &o)
     if (o.topLevel) {
         auto *win = static_cast<VornWindow *>(w);
         win->copy_label(o.text.c_str());
-        if (win->w() != o.width || win->h() != o.height) {
-            win->size_range(o.width, o.height, o.width, o.height);
-            win->size(o.width, o.height);
+        int width = ShownWidth(o), height = ShownWindowHeight(o);
+        if (win->w() != width || win->h() != height) {
+            win->size_range(width, height, width, height);
+            win->size(width, height);
         }
         return;
     }
@@ -288,7 +296,9 @@ void Sync(WinObject &o)
     }
     case WinControlKind::ScrollBar: {
         auto *bar = static_cast<Fl_Scrollbar *>(w);
-        bar->value(o.scrollPos, 1, o.scrollMin, o.scrollMax - o.scrollMin + 1);
+        // The range may span every int; the bar takes its length as one.
+        int64_t length = static_cast<int64_t>(o.scrollMax) - o.scrollMin + 1;
+        bar->value(o.scrollPos, 1, o.scrollMin, static_cast<int>(std::clamp<int64_t>(length, INT32_MIN, INT32_MAX)));
         break;
     }
     case WinControlKind::Button:
@@ -305,11 +315,12 @@ void Created(WinObject &o)
 {
     Fl_Group::current(nullptr);
     if (o.topLevel) {
-        auto *win = new VornWindow(o.x, o.y, o.width, o.height, nullptr);
+        int width = ShownWidth(o), height = ShownWindowHeight(o);
+        auto *win = new VornWindow(o.x, o.y, width, height, nullptr);
         win->end();
         win->copy_label(o.text.c_str());
         win->xclass(o.className.c_str());
-        win->size_range(o.width, o.height, o.width, o.height);
+        win->size_range(width, height, width, height);
         win->user_data(HandleData(o));
         win->callback(WindowCallback);
         if (o.icon == "tolmicon")
@@ -528,6 +539,16 @@ void Shutdown()
     Fl::flush();
 }
 
+// A failed request of the X server is reported; the program goes on, as
+// it does when a window cannot be made.
+int ReportXError(Display *display, XErrorEvent *error)
+{
+    char text[160];
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "X error: %s (request %d)\n", text, error->request_code);
+    return 0;
+}
+
 const WinBackend kFltk = {
     "fltk", Created, Destroyed, Changed, Shown, Repaint, Cursor, Poll,
     MessageBox, Beep, OpenFiles, BaseUnits, TextMetrics, TextWidth, Shutdown,
@@ -543,6 +564,7 @@ const WinBackend *WinOpenDisplayBackend()
         if (!display)
             return nullptr;
         fl_open_display(display);
+        XSetErrorHandler(ReportXError);
         FL_NORMAL_SIZE = kFontSize;
         Fl::visual(FL_DOUBLE | FL_INDEX);
         opened = true;

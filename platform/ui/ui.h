@@ -103,6 +103,8 @@ void WinReset();
 // `icon` names one of the layer's own icons ("tolmicon"); others give the
 // system default.
 bool WinRegisterClass(const char *name, WinProc proc, const char *icon);
+// The window procedure of a registered class, or null.
+WinProc WinClassProc(const char *name);
 // A hidden top-level window; WinMsgCreate has run when this returns.
 WinHandle WinCreateWindow(const char *className, const char *title, int x, int y, int width, int height,
                           WinHandle owner, uint32_t flags);

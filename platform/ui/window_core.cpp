@@ -83,6 +83,12 @@ bool WinRegisterClass(const char *name, WinProc proc, const char *icon)
     return true;
 }
 
+WinProc WinClassProc(const char *name)
+{
+    auto cls = g_classes.find(name ? name : "");
+    return cls == g_classes.end() ? nullptr : cls->second.proc;
+}
+
 WinHandle WinCreateWindow(const char *className, const char *title, int x, int y, int width, int height,
                           WinHandle owner, uint32_t flags)
 {

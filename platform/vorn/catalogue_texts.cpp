@@ -128,6 +128,8 @@ const CatalogueEntry kCatalogueEntries[] = {
     {11800, "Incomplete picture"},
     {11802, "Delete the incomplete picture file?"},
     {11806, "Cannot write the palette"},
+    // RENDER or PLAY with an output format code that names no writer.
+    {11808, "Output format %d writes no picture file"},
     // Progress caption of the field interlacer.
     {11812, "Merging fields"},
 };

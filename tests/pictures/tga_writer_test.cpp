@@ -33,31 +33,6 @@ std::string ReadAll(const std::string &path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Standard output of a command line run by the shell (paths are our own).
-std::string Capture(const std::string &command)
-{
-    std::string out;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
-
-// The pixels of a binary PPM (maxval 255) as RGB bytes; empty when the
-// text is not one.
-std::string PpmPixels(const std::string &ppm, int *width, int *height)
-{
-    int maxval = 0, consumed = 0;
-    if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", width, height, &maxval, &consumed) != 3 || maxval != 255)
-        return {};
-    return ppm.substr(static_cast<size_t>(consumed) + 1);
-}
-
 struct Rgba {
     uint8_t r, g, b, a;
 };
@@ -150,13 +125,13 @@ TEST_P(TgaPictures, IndependentReadersSeeTheRowsThatWereSent)
     EXPECT_EQ(uint8_t(file[17]), 0x20);
 
     int w = 0, h = 0;
-    const std::string rgb = PpmPixels(Capture("tgatoppm '" + path + "' 2>/dev/null"), &w, &h);
+    const std::string rgb = PpmPixels(CommandOutput("tgatoppm '" + path + "' 2>/dev/null"), &w, &h);
     ASSERT_EQ(w, c.width);
     ASSERT_EQ(h, c.height);
     ASSERT_EQ(rgb.size(), size_t(c.width * c.height * 3));
-    const std::string rgba = Capture("/usr/bin/convert '" + path + "' -depth 8 rgba:- 2>/dev/null");
+    const std::string rgba = CommandOutput("/usr/bin/convert '" + path + "' -depth 8 rgba:- 2>/dev/null");
     ASSERT_EQ(rgba.size(), size_t(c.width * c.height * 4));
-    EXPECT_EQ(Capture("/usr/bin/identify -format '%w %h' '" + path + "' 2>/dev/null"),
+    EXPECT_EQ(CommandOutput("/usr/bin/identify -format '%w %h' '" + path + "' 2>/dev/null"),
               std::to_string(c.width) + " " + std::to_string(c.height));
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x) {
@@ -193,7 +168,7 @@ TEST_F(TgaWriter, PreviewRowsBecomeGreyBytesAndNeverCarryAlpha)
 
     EXPECT_EQ(uint8_t(ReadAll(path)[16]), 24);
     int w = 0, h = 0;
-    const std::string rgb = PpmPixels(Capture("tgatoppm '" + path + "' 2>/dev/null"), &w, &h);
+    const std::string rgb = PpmPixels(CommandOutput("tgatoppm '" + path + "' 2>/dev/null"), &w, &h);
     ASSERT_EQ(rgb.size(), size_t(3 * n * 2));
     const uint8_t expected[] = {0, 7, 255, 255, 255, 0, 1, 255};
     for (int i = 0; i < n; ++i)
@@ -321,17 +296,26 @@ TEST_F(TgaWriter, SafeWriteAsksOnlyWhenTheDiskIsFull)
     EXPECT_EQ(WinTestBoxCount(), 1);
 }
 
-TEST_F(TgaWriter, FormatsThatWriteNoFileGetAnOutputThatTakesEveryRow)
+TEST_F(TgaWriter, EveryFormatCodeHasItsWriterAndOtherCodesHaveNone)
 {
     const struct {
         int format, classId;
-    } cases[] = {{2, 161}, {0, 164}, {3, CLASS_RENOUT}, {5, CLASS_RENOUT}, {42, CLASS_RENOUT}};
+    } cases[] = {{0, 164}, {1, 160}, {2, 161}, {3, 0}, {4, 164}, {5, 0},  {6, 167},
+                 {7, 165}, {8, 166}, {9, 169}, {10, 0}, {42, 0}, {-1, 0}};
     for (const auto &c : cases) {
         settings.outputFormat = static_cast<int16_t>(c.format);
         EXPECT_EQ(OutputClassForFormat(&settings), c.classId) << c.format;
         EXPECT_EQ(settings.outputClass, c.classId) << c.format;
     }
-    void *output = VnObjCreate(static_cast<unsigned>(settings.outputClass), nullptr);
+    EXPECT_EQ(settings.outputFormat, -1);
+    settings.outputFormat = 0;
+    OutputClassForFormat(&settings);
+    EXPECT_EQ(settings.outputFormat, 4);
+}
+
+TEST_F(TgaWriter, APlainRenOutTakesEveryRowAndWritesNothing)
+{
+    void *output = VnObjCreate(CLASS_RENOUT, nullptr);
     ASSERT_NE(output, nullptr);
     RenOutGeometry g = Geometry(3, 2, RO_CONTENT_SHADED);
     EXPECT_EQ(SendMsgTags(output, RO_ATTACH, RO_GEOMETRY, &g, RO_SETTINGS, &settings, 0), 1);
@@ -342,6 +326,7 @@ TEST_F(TgaWriter, FormatsThatWriteNoFileGetAnOutputThatTakesEveryRow)
         EXPECT_EQ(SendMsgTags(output, RO_LINE, RO_ROW, y, RO_PIXELS, row.data(), 0), 1);
     EXPECT_EQ(SendMsgTags(output, RO_CLOSE, RO_SUCCESS, 1, 0), 1);
     VnSendMsg(output, 2, 0);
+    EXPECT_FALSE(std::ifstream(path).good());
 }
 
 TEST_F(TgaWriter, OnlyAnOddFieldFrameOfAFileFormatHasFieldsToMerge)

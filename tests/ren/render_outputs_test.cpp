@@ -17,11 +17,14 @@
 #include "model/object_tree.h"
 #include "model/render_settings.h"
 #include "pictures/post_processor.h"
+#include "tests/support/run_program.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -68,6 +71,21 @@ intptr_t TestOutputDispatch(ClassRecord *cls, void *object, uint32_t message, in
     }
 }
 
+// A user filter that passes rows on and refuses the row of g_refuseRow.
+constexpr unsigned kRowFilterId = 991;
+int g_refuseRow = -1;
+
+intptr_t RowFilterDispatch(ClassRecord *cls, void *object, uint32_t message, intptr_t argument)
+{
+    if (message == RO_LINE) {
+        uintptr_t row = 0;
+        TagVal(reinterpret_cast<const ArgTag *>(argument), RO_ROW, &row);
+        if (static_cast<int>(row) == g_refuseRow)
+            return 0;
+    }
+    return VnInherit(cls, object, message, argument);
+}
+
 class RenderOutputs : public EngineFixture {
 protected:
     void SetUp() override
@@ -83,6 +101,10 @@ protected:
         g_refuseAfter = -1;
         g_opens = 0;
         g_openAnswer = 1;
+        ASSERT_NE(ClCreateTags(CLASS_POSTPROCESSOR, CLTAG_DISPATCHER, &RowFilterDispatch, CLTAG_NAME, "Row filter",
+                               CLTAG_ID, kRowFilterId, CLTAG_SIZE, sizeof(PostProcessor), 0),
+                  nullptr);
+        g_refuseRow = -1;
         g_vorn->dataStackCells = 500;
         g_vorn->returnStackCells = 100;
         g_vorn->controlFlowCells = 100;
@@ -338,6 +360,55 @@ TEST_F(RenderOutputs, CreationPreparesThePictureFromTheSceneCopy)
               nullptr);
     EXPECT_EQ(result, RENDER_REFUSED);
     ObjFree(scene);
+}
+
+// "Raw file" made by class id keeps a complete picture, every pixel in its
+// 24-byte form, and deletes one whose rows a filter refused.
+TEST_F(RenderOutputs, ARawFileKeepsACompletePictureAndDeletesARefusedOne)
+{
+    TempDir dir;
+    const std::string path = dir.file("picture.raw");
+    std::snprintf(settings_->fileName, sizeof settings_->fileName, "%s", path.c_str());
+    settings_->width = settings_->windowW = 8;
+    settings_->height = settings_->windowH = 6;
+    settings_->windowX = settings_->windowY = 0;
+    settings_->cameraPos = V3{0, 0, -10};
+    settings_->aimPoint = V3{0, 0, 0};
+    settings_->cameraAxis = V3{1, 0, 0};
+    for (const int refuse : {-1, 3}) {
+        g_refuseRow = refuse;
+        if (settings_->outputObject)
+            VnSendMsg(settings_->outputObject, MSG_DELETE, 0);
+        settings_->outputObject = MakeOutput(CLASS_RAW_FILE);
+        ASSERT_NE(settings_->outputObject, nullptr);
+        VnSendMsg(MakeOutput(kRowFilterId), 18, reinterpret_cast<intptr_t>(&settings_->filterCopies));
+        ObjectNode *scene = AddNode(nullptr, 2, "root");
+        ObjectNode *ball = AddNode(scene, TypeId(ObjectType::Ellipsoid), "ball");
+        GivePrim(ball);
+        EllipsoidDsc d{{0, 0, 0}, {0.2, 0, 0}, {0, 0.2, 0}, {0, 0, 0.2}, 0, 0};
+        ASSERT_EQ(CreateDescription(ball, &d), 1);
+        const int made = RenderEntry(settings_.get(), scene);
+        while (VnNode *n = VnRemHead(&settings_->filterCopies))
+            VnSendMsg(n, MSG_DELETE, 0);
+        std::ifstream in(path, std::ios::binary);
+        if (refuse >= 0) {
+            EXPECT_EQ(made, 0);
+            EXPECT_FALSE(in.good()) << "the incomplete picture is deleted";
+            continue;
+        }
+        EXPECT_EQ(made, 1);
+        const std::string file = ReadFileText(path);
+        ASSERT_EQ(file.size(), 12u + 6 * 8 * 24);
+        EXPECT_EQ(file.substr(0, 12), std::string("\0\x08\0\x06\0\0\0\0\0\0\0\0", 12));
+        // The corner pixel shows no surface: its depth is 100000.0.
+        double depth = 0;
+        const std::string bytes = file.substr(12 + 8, 8);
+        uint64_t bits = 0;
+        for (int i = 7; i >= 0; --i)
+            bits = bits << 8 | uint8_t(bytes[size_t(i)]);
+        std::memcpy(&depth, &bits, sizeof depth);
+        EXPECT_EQ(depth, 100000.0);
+    }
 }
 
 }  // namespace

@@ -333,17 +333,17 @@ TEST_F(RenderedScenes, PlayWithTheDefaultFormatNamesFramesDotPic)
     }
 }
 
-TEST_F(RenderedScenes, PlayWithAFormatThatWritesNoFileRunsEveryFrame)
+TEST_F(RenderedScenes, PlayWithAFormatThatWritesNoFileIsRefusedWithItsCode)
 {
-    // Output format 3 names no writer: each frame runs, no file appears.
+    // Output format 3 names no writer: the first frame fails, naming the
+    // code, and nothing is written.
     const std::string script =
         RenderSettings("frame", 2, 0, 8, 3) + Animation("%s%03d.tga") + kLevel + Ball(0.5) + "0.1 PLAY\n";
     dir.write("scene.vnl", script);
     ProgramRun run = RunProgram({"-c", "\"scene.vnl\" LOAD"}, "", dir.path());
-    int frames = 0;
-    for (size_t at = run.out.find("7 "); at != std::string::npos; at = run.out.find("7 ", at + 1))
-        ++frames;
-    EXPECT_EQ(frames, 5) << run.out << run.err;
+    EXPECT_EQ(run.status, 2) << run.out << run.err;
+    EXPECT_NE((run.out + run.err).find("Output format 3 writes no picture file"), std::string::npos)
+        << run.out << run.err;
     Image none;
     EXPECT_FALSE(ReadTarga(dir.file("frame000.tga"), none));
 }

@@ -42,6 +42,24 @@ std::string ReadFileText(const std::string &path)
     return s.str();
 }
 
+std::vector<std::string> ProgramEnvironment(const std::string &setting)
+{
+    std::vector<std::string> texts{setting};
+    for (char **e = environ; *e; ++e)
+        if (std::string(*e).rfind("VORN_HEADLESS=", 0) != 0 && std::string(*e).rfind("DISPLAY=", 0) != 0)
+            texts.emplace_back(*e);
+    return texts;
+}
+
+std::vector<char *> SpawnPointers(std::vector<std::string> &texts)
+{
+    std::vector<char *> pointers;
+    for (auto &t : texts)
+        pointers.push_back(t.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 ProgramRun RunProgram(const std::vector<std::string> &words, const std::string &input, const std::string &dir)
 {
     return RunProgramAt(VORN_PROGRAM, words, input, dir);
@@ -64,19 +82,8 @@ ProgramRun RunProgramAt(const std::string &program, const std::vector<std::strin
 
     std::vector<std::string> argvText{program};
     argvText.insert(argvText.end(), words.begin(), words.end());
-    std::vector<char *> argv;
-    for (auto &w : argvText)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-
-    std::vector<std::string> envText{"VORN_HEADLESS=1"};
-    for (char **e = environ; *e; ++e)
-        if (std::string(*e).rfind("VORN_HEADLESS=", 0) != 0 && std::string(*e).rfind("DISPLAY=", 0) != 0)
-            envText.emplace_back(*e);
-    std::vector<char *> envp;
-    for (auto &e : envText)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    std::vector<std::string> envText = ProgramEnvironment("VORN_HEADLESS=1");
+    std::vector<char *> argv = SpawnPointers(argvText), envp = SpawnPointers(envText);
 
     ProgramRun run;
     pid_t pid;
@@ -90,4 +97,35 @@ ProgramRun RunProgramAt(const std::string &program, const std::vector<std::strin
     run.out = ReadFileText(outPath);
     run.err = ReadFileText(errPath);
     return run;
+}
+
+std::string CommandOutput(const std::string &command, int *status)
+{
+    std::string out;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    const int rc = pclose(pipe);
+    if (status)
+        *status = rc;
+    return out;
+}
+
+std::string PpmPixels(const std::string &ppm, int *width, int *height)
+{
+    std::istringstream in(ppm);
+    std::string magic;
+    int maxValue = 0;
+    in >> magic >> *width >> *height >> maxValue;
+    if (!in || magic != "P6" || maxValue != 255 || *width <= 0 || *height <= 0)
+        return {};
+    const size_t start = static_cast<size_t>(in.tellg()) + 1;
+    const size_t bytes = 3 * static_cast<size_t>(*width) * static_cast<size_t>(*height);
+    if (ppm.size() < start + bytes)
+        return {};
+    return ppm.substr(start, bytes);
 }

@@ -38,4 +38,16 @@ private:
 
 std::string ReadFileText(const std::string &path);
 
+// The environment of a program a test starts: this one's without
+// VORN_HEADLESS and DISPLAY, with `setting` first.
+std::vector<std::string> ProgramEnvironment(const std::string &setting);
+// The texts as posix_spawn takes them, ending with null.
+std::vector<char *> SpawnPointers(std::vector<std::string> &texts);
+// Standard output of a shell command line (paths of our own temporary
+// directories only); *status gets its wait status when asked for.
+std::string CommandOutput(const std::string &command, int *status = nullptr);
+// The pixels (red, green, blue bytes) of a binary PPM of maximum value 255
+// as netpbm and ImageMagick write it; empty when the text is not one.
+std::string PpmPixels(const std::string &ppm, int *width, int *height);
+
 #endif

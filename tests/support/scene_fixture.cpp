@@ -35,6 +35,13 @@ void Capture(const char *, const char *text) { Shown().emplace_back(text); }
 
 }  // namespace
 
+void ExpectPointNear(const V3 &got, const V3 &want, double tolerance, const std::string &what)
+{
+    EXPECT_NEAR(got.x, want.x, tolerance) << what;
+    EXPECT_NEAR(got.y, want.y, tolerance) << what;
+    EXPECT_NEAR(got.z, want.z, tolerance) << what;
+}
+
 std::string HeadText(const std::string &name, unsigned flags, const std::string &colour)
 {
     return " " + colour + " \"" + name + "\" " + std::to_string(flags) + " \"C\" ";

@@ -5,6 +5,7 @@
 #ifndef VORN_TESTS_SUPPORT_SCENE_FIXTURE_H
 #define VORN_TESTS_SUPPORT_SCENE_FIXTURE_H
 
+#include "core/vector.h"
 #include "model/object_node.h"
 #include "vnl/vnl.h"
 
@@ -42,6 +43,9 @@ private:
 // The requests shown since the test began, one a line.
 std::vector<std::string> &Shown();
 std::string ShownText();
+
+// Each coordinate within the tolerance; `what` names the point.
+void ExpectPointNear(const V3 &got, const V3 &want, double tolerance, const std::string &what);
 
 // The common head with no tags: colour, name, flags and the end name.
 std::string HeadText(const std::string &name, unsigned flags = 0, const std::string &colour = "10 20 30 40");

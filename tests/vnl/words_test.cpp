@@ -286,8 +286,9 @@ INSTANTIATE_TEST_SUITE_P(Eval, Script, ::testing::Values(
     ScriptCase{"\"1.00000000000000000000000000000000000000000000000001 + 1\" EVAL F.", "2.000000 \n"}));
 
 INSTANTIATE_TEST_SUITE_P(PendingFamilies, Script, ::testing::Values(
-    ScriptCase{"C_SKELETON", "", 0, 2060},
+    // Without the class system there is no skeleton class to make one.
+    ScriptCase{"C_SKELETON", "", 0, 2058},
     ScriptCase{"1 2 O_DERIV 3", "", 0, 2060, 0},
-    ScriptCase{"UI_WINDOW", "", 0, 2060}));
+    ScriptCase{"O_EVAL", "", 0, 2060}));
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Primitive nodes: scene objects with a PrimRecord, made from a creation
 // record and a description template, copied and freed with their geometry.
-#ifndef VORN_STAND_PRIM_NODES_H
-#define VORN_STAND_PRIM_NODES_H
+#ifndef VORN_MODEL_PRIM_NODES_H
+#define VORN_MODEL_PRIM_NODES_H
 
 #include <cstdint>
 

@@ -1,5 +1,6 @@
-// Primitive nodes for the creation words and the project reader.
-#include "stand/prim_nodes.h"
+// Primitive nodes for the creation words, the classes that make objects
+// and the project reader.
+#include "model/prim_nodes.h"
 
 #include "core/checked_alloc.h"
 #include "core/tag_list.h"
