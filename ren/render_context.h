@@ -190,6 +190,9 @@ struct RenderContext {
     uint32_t *bandCellStartStore;   // the room the lists are kept in
     RenderItem **bandCellItemStore;
     uint32_t bandCellStartRoom, bandCellItemRoom;
+    RenderItem **bandChainItems;      // the outlined items with an outline mask, in chain order,
+    uint8_t ***bandChainMasks;        // and the mask fields of their outlines
+    uint32_t bandChainCount;
     int32_t maskCount;
     int16_t bandHeight;
     int16_t bandBook[2];

@@ -424,6 +424,30 @@ static void ForEachSetBit(const uint8_t *mask, size_t bytes, Fn fn)
             fn(i * 8 + static_cast<size_t>(std::countr_zero(w)));
 }
 
+// The outlined items that have an outline mask, with the mask fields, in
+// chain order: gathered once, so that each band reads them from two arrays
+// instead of through every item and record. 0 when memory fails.
+static int GatherChainMasks(RenderContext *context)
+{
+    if (context->bandChainItems)
+        return 1;
+    uint32_t n = 0;
+    for (const RenderItem *item = context->outlinedItems; item; item = item->next)
+        n += item->record && item->record->outlineMask ? 1 : 0;
+    auto **items = PoolNew<RenderItem *>(context, &context->mainPool, n ? n : 1);
+    auto ***masks = PoolNew<uint8_t **>(context, &context->mainPool, n ? n : 1);
+    if (!items || !masks)
+        return 0;
+    uint32_t k = 0;
+    for (RenderItem *item = context->outlinedItems; item; item = item->next)
+        if (item->record && item->record->outlineMask)
+            items[k] = item, masks[k++] = item->record->outlineMask;
+    context->bandChainItems = items;
+    context->bandChainMasks = masks;
+    context->bandChainCount = n;
+    return 1;
+}
+
 // The cell lists of the band: for each cell, the outlined items (in chain
 // order) whose outline masks cover it, which are exactly the items a walk
 // of the group tree reaches for that cell, in the same order. Without room
@@ -434,10 +458,6 @@ static void IndexBandCells(RenderContext *context)
     context->bandCellItems = nullptr;
     const size_t bytes = BandMaskBytes(context);
     const size_t cells = bytes * 8;
-    auto outlineMask = [](const RenderItem *item) {
-        const RenderRecord *record = item->record;
-        return record && record->outlineMask ? *record->outlineMask : nullptr;
-    };
     if (cells >= UINT32_MAX)
         return;
     const int32_t left = context->settings.memoryBudget;
@@ -451,11 +471,16 @@ static void IndexBandCells(RenderContext *context)
         context->bandCellStartRoom = static_cast<uint32_t>(cells + 1);
         context->bandCellStartStore = start;
     }
+    if (!GatherChainMasks(context))
+        return;
+    const uint32_t n = context->bandChainCount;
+    RenderItem *const *chain = context->bandChainItems;
+    uint8_t **const *fields = context->bandChainMasks;
     uint32_t *start = context->bandCellStartStore;
     std::memset(start, 0, (cells + 1) * sizeof(uint32_t));
     size_t total = 0;
-    for (const RenderItem *item = context->outlinedItems; item; item = item->next)
-        if (const uint8_t *mask = outlineMask(item))
+    for (uint32_t i = 0; i < n; ++i)
+        if (const uint8_t *mask = *fields[i])
             ForEachSetBit(mask, bytes, [&](size_t cell) { ++start[cell + 1], ++total; });
     if (total > UINT32_MAX)
         return;
@@ -472,9 +497,9 @@ static void IndexBandCells(RenderContext *context)
     for (size_t c = 0; c < cells; ++c)
         start[c + 1] += start[c];
     // Filled through the starts, which then stand one cell ahead.
-    for (RenderItem *item = context->outlinedItems; item; item = item->next)
-        if (const uint8_t *mask = outlineMask(item))
-            ForEachSetBit(mask, bytes, [&](size_t cell) { items[start[cell]++] = item; });
+    for (uint32_t i = 0; i < n; ++i)
+        if (const uint8_t *mask = *fields[i])
+            ForEachSetBit(mask, bytes, [&](size_t cell) { items[start[cell]++] = chain[i]; });
     for (size_t c = cells; c > 0; --c)
         start[c] = start[c - 1];
     start[0] = 0;
