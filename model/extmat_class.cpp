@@ -11,6 +11,8 @@
 #include "model/material_parts.h"
 #include "model/material_stack.h"
 #include "model/message_id.h"
+#include "ren/trace/image_map.h"
+#include "ren/trace/material_channel_eval.h"
 
 #include <cstddef>
 #include <cstring>
@@ -110,9 +112,21 @@ intptr_t ExtMatDispatch(ClassRecord *cls, void *object, uint32_t message, intptr
         if (!argument || !VnInherit(cls, object, message, argument))
             return 0;
         return reinterpret_cast<intptr_t>(SetupMaterialChannels(m, reinterpret_cast<ExtMatInstance *>(argument)));
+    case MSG_EVAL_INSTANCE: {
+        // The coordinate channel moves the point the picture is read at;
+        // coverage, bump and colour work on what the material delivered.
+        auto *instance = reinterpret_cast<ExtMatInstance *>(argument);
+        if (!instance || !(instance->base.props.evalFlags & EVAL_RUN_CHANNELS))
+            break;
+        EvalCoordinateChannel(instance);
+        const intptr_t covered = VnInherit(cls, object, message, argument);
+        return covered <= 0 ? covered : EvalMaterialChannels(instance);
+    }
     case MSG_FREE_INSTANCE:
-        if (argument)
+        if (argument) {
+            FreeImagePyramid(reinterpret_cast<MaterialInstance *>(argument));
             VnFree(kModule, __LINE__, reinterpret_cast<void *>(argument), sizeof(ExtMatInstance));
+        }
         return 0;
     case MSG_ALLOC_INSTANCE:
         return reinterpret_cast<intptr_t>(CheckedAlloc(kModule, __LINE__, sizeof(ExtMatInstance), 1));

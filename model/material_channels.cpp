@@ -10,6 +10,7 @@
 #include "model/material.h"
 #include "model/material_instance.h"
 #include "ren/render_context.h"
+#include "ren/trace/channel_builtins.h"
 
 #include <cstdint>
 #include <cstring>
@@ -17,9 +18,8 @@
 
 namespace {
 
-// The instance's channel order: coverage, coordinates, bump, colour.
-constexpr int kSlotOf[4] = {CH_SCO, CH_MAP, CH_BMP, CH_COL};
-enum { IN_COVERAGE, IN_COORDINATES, IN_BUMP, IN_COLOUR };
+// The material slot of each of the instance's channels.
+constexpr int kSlotOf[IN_CHANNELS] = {CH_SCO, CH_MAP, CH_BMP, CH_COL};
 
 bool AnyOf(int16_t kind, std::initializer_list<int16_t> kinds)
 {
@@ -29,17 +29,14 @@ bool AnyOf(int16_t kind, std::initializer_list<int16_t> kinds)
     return false;
 }
 
-// Coverage kinds that become a native function (kind 7 scales the coverage
-// once at set-up and stays 7).
-bool IsNativeCoverage(int16_t kind) { return AnyOf(kind, {3, 4, 5, 6, 8, 9, 10}); }
-
-void CopyChannel(MaterialChannel *to, const MaterialChannel *from)
+void CopyChannel(InstanceChannel *to, const MaterialChannel *from)
 {
     to->kind = from->kind;
     to->a = from->a;
     to->b = from->b;
     std::memcpy(to->text, from->text, sizeof to->text);
     to->text[sizeof to->text - 1] = '\0';
+    to->function = nullptr;
 }
 
 }  // namespace
@@ -54,17 +51,20 @@ ExtMatInstance *SetupMaterialChannels(const ExtMat *material, ExtMatInstance *in
     if (AnyOf(slot[CH_SCO].kind, {1, 2, 8}) || AnyOf(slot[CH_BMP].kind, {1, 2, 5}) ||
         AnyOf(slot[CH_COL].kind, {1, 2, 5, 6, 7}))
         flags |= EVAL_RELATIVE;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < IN_CHANNELS; ++i)
         CopyChannel(&instance->channel[i], &slot[kSlotOf[i]]);
-    // Turning a built-in number into its native function is the channel
-    // evaluation's part; until it has done so the channel stays inactive.
-    const MaterialChannel *in = instance->channel;
+    // Built-in numbers become native functions with prepared parameters.
+    SelectCoverageFunction(instance);
+    SelectCoordinateFunction(instance);
+    SelectBumpFunction(instance);
+    SelectColourFunction(instance);
+    const InstanceChannel *in = instance->channel;
     const RenderContext *context = instance->base.context;
     const int16_t coverage = in[IN_COVERAGE].kind;
     // Properties that a coverage formula or text may change, in the mode
     // that shades with them, are copied out at every evaluation; a native
     // coverage function changes none.
-    if (coverage != CHANNEL_NONE && !IsNativeCoverage(coverage) && context &&
+    if (coverage != CHANNEL_NONE && coverage != CHANNEL_BUILTIN && context &&
         context->settings.renderMode == RENDER_LIGHTS_SHADOWS)
         flags |= EVAL_COPY_PROPS;
     if (in[IN_BUMP].kind != CHANNEL_NONE)

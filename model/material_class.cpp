@@ -10,6 +10,7 @@
 #include "model/material_instance.h"
 #include "model/material_parts.h"
 #include "model/message_id.h"
+#include "ren/trace/image_map.h"
 
 #include <cstddef>
 #include <cstring>
@@ -52,13 +53,12 @@ void SetupInstance(Material *m, MaterialInstance *instance)
     instance->node.type = m->node.type;
 }
 
-// Without a mapped picture the three colours are the hit object's colour.
-// Texel evaluation of mapped pictures is not part of this engine yet: such
-// an instance covers nothing.
+// A mapped picture evaluates its texels at the hit; without one the three
+// colours are the hit object's colour.
 intptr_t EvaluateInstance(MaterialInstance *instance)
 {
     if (instance->picture)
-        return 0;
+        return instance->colours ? ShadeImageMap(instance) : 0;
     if (instance->colours && instance->objectColour)
         for (auto &colour : instance->colours->colour)
             std::memcpy(colour, instance->objectColour, sizeof colour);
@@ -126,8 +126,10 @@ intptr_t MaterialDispatch(ClassRecord *cls, void *object, uint32_t message, intp
     case MSG_EVAL_INSTANCE:
         return argument ? EvaluateInstance(reinterpret_cast<MaterialInstance *>(argument)) : 0;
     case MSG_FREE_INSTANCE:
-        if (argument)
+        if (argument) {
+            FreeImagePyramid(reinterpret_cast<MaterialInstance *>(argument));
             VnFree(kModule, __LINE__, reinterpret_cast<void *>(argument), sizeof(MaterialInstance));
+        }
         return 0;
     case MSG_ALLOC_INSTANCE:
         return reinterpret_cast<intptr_t>(CheckedAlloc(kModule, __LINE__, sizeof(MaterialInstance), 1));

@@ -39,11 +39,30 @@ enum : uint16_t {
 
 // Bits of a material's flag word (Material::mapFlags) read at render time.
 enum : uint16_t {
-    MATF_KEY_COLOUR = 0x0001,
+    MATF_KEY_COLOUR = 0x0001,     // texels of the key colour count as missing
+    MATF_REPEAT_U = 0x0004,       // the picture repeats horizontally
+    MATF_REPEAT_V = 0x0008,       // and vertically
+    MATF_MIRROR_U = 0x0010,       // every odd horizontal tile mirrored
+    MATF_MIRROR_V = 0x0020,       // every odd vertical tile mirrored
+    MATF_INTERPOLATE_U = 0x0040,  // interpolate between columns
+    MATF_INTERPOLATE_V = 0x0080,  // and between rows
     MATF_PATCH_PARAMETERS = 0x0100,
     MATF_NEEDS_MAPPING = 0x0200,
     MATF_PYRAMID = 0x0400,
-    MATF_LAST_LAYER = 0x2000,   // no layer after this one is evaluated
+    MATF_STRICT_COLUMNS = 0x1000, // a missing column neighbour ends the interpolation
+    MATF_LAST_LAYER = 0x2000,     // no layer after this one is evaluated
+    MATF_STRICT_ROWS = 0x8000,    // a missing row neighbour fails the fetch
+};
+
+// Bits of a material's mapping flags (Material::picFlags): the texel at the
+// hit ...
+enum : uint16_t {
+    MAPF_COLOUR = 0x02,  // sets the colour
+    MAPF_BUMP = 0x04,    // perturbs the normal
+    MAPF_BRIGHT = 0x08,  // sets the reflecting share from its blue byte
+    MAPF_CLEAR = 0x10,   // sets the transparent share from its green byte
+    MAPF_HOLE = 0x20,    // punches a hole where it is missing
+    MAPF_FILTER = 0x40,  // filters the colour
 };
 
 struct MaterialInstance {
@@ -66,10 +85,25 @@ struct MaterialInstance {
     uint8_t *objectColour;    // the colour of the object that was hit
 };
 
+// A channel as the render runs it: the kind (0 none, 1 formula, 2 VNL
+// text, 3 native function; other values do nothing), its text, the
+// prepared parameters and the native function (coverage functions answer
+// a factor, the others 0).
+using ChannelFn = double (*)(RenderContext *context, double a, double b);
+struct InstanceChannel {
+    int16_t kind;
+    char text[256];
+    double a, b;
+    ChannelFn function;
+};
+
+// The instance's channels in their order.
+enum { IN_COVERAGE, IN_COORDINATES, IN_BUMP, IN_COLOUR, IN_CHANNELS };
+
 // An ExtMat instance: the instance followed by its four render channels.
 struct ExtMatInstance {
     MaterialInstance base;
-    MaterialChannel channel[4];
+    InstanceChannel channel[IN_CHANNELS];
 };
 
 // Fills the surface properties and the bump scale of the instance from

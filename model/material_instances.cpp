@@ -4,30 +4,18 @@
 // set-up turns a material's percent fields into the shading values the
 // tracer blends and lights with.
 #include "model/material.h"
-#include "core/saturate.h"
 
+#include "core/saturate.h"
 #include "model/material_instance.h"
 #include "model/message_id.h"
+#include "pictures/picture.h"
+#include "ren/trace/image_map.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 namespace {
-
-// Truncation toward zero into 32 bits; values beyond the range saturate
-// and a value that is not a number counts as 0.
-int32_t Trunc32(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (v <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
 
 double Square(double v) { return v * v; }
 
@@ -71,11 +59,23 @@ MaterialInstance *SetupImageMap(Material *m, MaterialInstance *instance)
 {
     SetSurfaceProperties(instance, m->bril, m->tran, m->spec, m->sbri, m->turb, m->tbsa, m->dith, m->roug, m->refr,
                          m->bump);
-    // Mapped pictures are looked up in the loaded-picture list; without one
-    // the instance evaluates as the object's colour over a 1 x 1 picture.
+    // The picture is looked up in the loaded-picture list, where the frame's
+    // picture loading has put it; without one the instance evaluates as the
+    // object's colour over a 1 x 1 picture.
     instance->picture = nullptr;
     instance->width = 1;
     instance->height = 1;
+    char name[256];
+    Picture *picture = nullptr;
+    if (FormatMaterialPictureName(name, m) > 0 && (picture = FindPicture(name))) {
+        instance->picture = picture;
+        instance->width = picture->width;
+        instance->height = picture->height;
+    }
+    instance->lastColumn = static_cast<int16_t>(instance->width - 1);
+    instance->lastRow = static_cast<int16_t>(instance->height - 1);
+    instance->wrapWidth = instance->width * 65536;
+    instance->wrapHeight = instance->height * 65536;
     instance->repeatU = m->frex;
     instance->repeatV = m->frey;
     instance->offsetU = m->splu;
@@ -92,21 +92,23 @@ MaterialInstance *SetupImageMap(Material *m, MaterialInstance *instance)
     instance->mapFlags = instance->picture ? static_cast<uint16_t>(m->picFlags) : 0;
     const uint16_t uses = instance->mapFlags;
     uint16_t eval = 0;
-    if (p.bright != 0 || (uses & (0x08 | 0x20)))
+    if (p.bright != 0 || (uses & (MAPF_BRIGHT | MAPF_HOLE)))
         eval |= EVAL_REFLECTS;
     if (p.notBright != 0)
         eval |= EVAL_LIT;
-    if (p.clear != 0 || (uses & (0x10 | 0x20)))
+    if (p.clear != 0 || (uses & (MAPF_CLEAR | MAPF_HOLE)))
         eval |= EVAL_TRANSPARENT;
-    if (uses & 0x04)
+    if (uses & MAPF_BUMP)
         eval |= EVAL_BUMP;
-    if (uses & (0x02 | 0x40))
+    if (uses & (MAPF_COLOUR | MAPF_FILTER))
         eval |= EVAL_COLOURS;
-    // No averaged picture stands in without a mapped picture.
-    p.materialFlags = static_cast<uint16_t>(p.materialFlags & ~MATF_PYRAMID);
-    if (uses != 0 || (p.materialFlags & MATF_NEEDS_MAPPING))
-        eval |= EVAL_RUN_CHANNELS;
     p.evalFlags = eval;
+    if (uses != 0 && (p.materialFlags & MATF_PYRAMID) && BuildImagePyramid(instance))
+        p.evalFlags |= EVAL_PYRAMID;
+    else
+        p.materialFlags = static_cast<uint16_t>(p.materialFlags & ~MATF_PYRAMID);
+    if (uses != 0 || (p.materialFlags & MATF_NEEDS_MAPPING))
+        p.evalFlags |= EVAL_RUN_CHANNELS;
 
     std::memcpy(instance->keyColour, m->colour, sizeof instance->keyColour);
     // effc above 12799 percent would not fit the 16-bit coverage.

@@ -1,6 +1,6 @@
-// The ByteRun1 packer (see byte_run1.h). The look-back over the bytes not
-// yet written is kept as positions in the source row, so no run, however
-// it starts, can outgrow a buffer.
+// The ByteRun1 packer and unpacker (see byte_run1.h). The look-back over
+// the bytes not yet written is kept as positions in the source row, so no
+// run, however it starts, can outgrow a buffer.
 #include "pictures/byte_run1.h"
 
 #include <cstring>
@@ -64,4 +64,45 @@ int PackRow(const uint8_t **source, uint8_t **destination, int rowBytes)
     *source = src + rowBytes;
     *destination = out;
     return static_cast<int>(out - start);
+}
+
+int UnpackByteRun1(const uint8_t **source, uint8_t **destination, int sourceBytes, int destinationBytes)
+{
+    const uint8_t *src = *source;
+    uint8_t *dst = *destination;
+    int s = sourceBytes, d = destinationBytes;
+    int result = 0;
+    while (d > 0) {
+        if (--s < 0) {
+            result = 1;
+            break;
+        }
+        const int n = static_cast<int8_t>(*src);
+        if (n >= 0) {
+            if (s - (n + 1) < 0 || d - (n + 1) < 0) {
+                result = 1;
+                break;
+            }
+            std::memcpy(dst, src + 1, static_cast<size_t>(n + 1));
+            src += n + 2;
+            dst += n + 1;
+            s -= n + 1;
+            d -= n + 1;
+        } else if (n != -128) {
+            if (s - 1 < 0 || d - (-n + 1) < 0) {
+                result = 1;
+                break;
+            }
+            std::memset(dst, src[1], static_cast<size_t>(-n + 1));
+            src += 2;
+            dst += -n + 1;
+            s -= 1;
+            d -= -n + 1;
+        } else {
+            ++src;
+        }
+    }
+    *source = src;
+    *destination = dst;
+    return result;
 }

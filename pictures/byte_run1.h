@@ -16,4 +16,10 @@ constexpr int PackedRowLimit(int rowBytes) { return rowBytes + (rowBytes + 127) 
 // number of bytes written.
 int PackRow(const uint8_t **source, uint8_t **destination, int rowBytes);
 
+// Unpacks from at most sourceBytes packed bytes exactly destinationBytes
+// bytes: 0, or 1 when a run would need more source or give more bytes than
+// that (nothing of that run is written). Both cursors are left where
+// decoding stopped.
+int UnpackByteRun1(const uint8_t **source, uint8_t **destination, int sourceBytes, int destinationBytes);
+
 #endif

@@ -57,3 +57,13 @@ void WritePlanarPixel(PlanarBitmap *bitmap, int x, int y, uint32_t value)
         byte = (value & 1) ? byte | bit : byte & static_cast<uint8_t>(~bit);
     }
 }
+
+uint32_t ReadPlanarPixel(const PlanarBitmap *bitmap, int x, int y)
+{
+    const size_t at = size_t(y) * bitmap->bytesPerRow + size_t(x >> 3);
+    const int shift = 7 - (x & 7);
+    uint32_t value = 0;
+    for (int k = 0; k < bitmap->depth; ++k)
+        value |= uint32_t((bitmap->planes[k][at] >> shift) & 1) << k;
+    return value;
+}

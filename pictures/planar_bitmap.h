@@ -33,5 +33,8 @@ void FreePlanes(PlanarBitmap *bitmap);
 // Sets or clears the pixel's bit in each plane below the depth as bit k of
 // the value says. The pixel must lie inside the bitmap.
 void WritePlanarPixel(PlanarBitmap *bitmap, int x, int y, uint32_t value);
+// The value whose bit k is the pixel's bit in plane k, for each plane
+// below the depth. The pixel must lie inside the bitmap.
+uint32_t ReadPlanarPixel(const PlanarBitmap *bitmap, int x, int y);
 
 #endif

@@ -20,6 +20,7 @@
 #include "ren/setup/prepare_context.h"
 #include "ren/trace/accept_hit.h"
 #include "ren/trace/picture_loop.h"
+#include "vnl/expr_eval.h"
 #include "vnl/vnl.h"
 
 #include <cstddef>
@@ -88,6 +89,9 @@ int CreateShaderEnv(RenderContext *context)
     context->varX = cell();
     context->shader = shader;
     context->shader2 = shader;
+    // Material formulas name the shader variables of this interpreter.
+    context->formulas = ExprState{};
+    context->formulas.interpreter = shader;
     return 1;
 }
 

@@ -10,6 +10,7 @@
 #include "model/ext_classes.h"
 #include "model/material.h"
 #include "model/render_settings.h"
+#include "pictures/picture.h"
 #include "pictures/post_processor_list.h"
 #include "stand/scene_view.h"
 #include "vnl/vnl.h"
@@ -46,6 +47,7 @@ void ReleaseEngine()
     FreeSettingsObjects(vorn->renderSettings);
     // A scene that -c texts or a LOAD entry left goes with its materials.
     SceneClear();
+    FreeAllPictures();
     if (vorn->gp) {
         VnlFree(vorn->gp->interpreter);
         vorn->gp->interpreter = nullptr;

@@ -2,9 +2,9 @@
 // the picture numbers of the materials (by their picture-index channel)
 // and the background, environment and material pictures. Every name
 // format from a project or script goes through the checked formatter.
-//
-// The loaded-picture list and its loader are not part of the engine yet:
-// a picture the frame needs that is not in the list fails the frame.
+// Before each picture the loaded-picture list is brought to what the frame
+// needs: every mark cleared, each needed picture found or loaded and
+// marked, and, outside an enclosing picture, the unmarked ones freed.
 #include "stand/frame_pictures.h"
 
 #include "anim/gp_context.h"
@@ -14,6 +14,7 @@
 #include "model/material.h"
 #include "model/object_tree.h"
 #include "model/render_settings.h"
+#include "pictures/picture.h"
 #include "vnl/string_literal.h"
 #include "vnl/vnl.h"
 
@@ -51,8 +52,17 @@ bool FormulaIndex(VnlContext *vnl, const MaterialChannel &ch, int *number)
     return true;
 }
 
-// A needed picture is there when the loaded-picture list holds its name.
-bool PictureThere(const char *name) { return VnFindName(&g_vorn->pictures, name) != nullptr; }
+// Marks the picture of that name in use, loading it into the list when it
+// is not there yet; false when it cannot be loaded (reported).
+bool NeedPicture(const char *name)
+{
+    if (Picture *picture = FindPicture(name)) {
+        picture->inUse = 1;
+        return true;
+    }
+    int code = LOAD_NORMAL;
+    return LoadListedPicture(name, &code) != nullptr;
+}
 
 }  // namespace
 
@@ -115,15 +125,17 @@ int LoadFramePictures(RenderSettings *s)
 {
     GpContext *gp = g_vorn->gp;
     int frame = gp ? gp->currentfrm : 0;
+    for (VnNode *n = g_vorn->pictures.head; n->succ; n = n->succ)
+        reinterpret_cast<Picture *>(n)->inUse = 0;
     bool ok = true;
     char name[256];
     if (s->flags & RS_BACKGROUND_PICTURE) {
         VnFormatName(name, sizeof name, s->backgroundName, "d", frame);
-        ok = ok && (!name[0] || PictureThere(name));
+        ok = !name[0] || NeedPicture(name);
     }
-    if (s->flags & RS_ENV_MAP) {
+    if (ok && (s->flags & RS_ENV_MAP)) {
         VnFormatName(name, sizeof name, s->envMapName, "d", frame);
-        ok = ok && (!name[0] || PictureThere(name));
+        ok = !name[0] || NeedPicture(name);
     }
     VnlContext *vnl = VnlCreate(static_cast<int>(g_vorn->dataStackCells), static_cast<int>(g_vorn->returnStackCells),
                                 static_cast<int>(g_vorn->controlFlowCells),
@@ -149,16 +161,16 @@ int LoadFramePictures(RenderSettings *s)
                 m->picNumber = static_cast<int16_t>(FramePictureIndex(ch.kind, ch.a, &ch.b, frame));
             }
         }
-        VnFormatName(name, sizeof name, m->imag, "d", static_cast<int>(m->picNumber));
+        FormatMaterialPictureName(name, m);
         bool used = m->picFlags != 0 || (m->mapFlags & 0x200);
         ObjectNode *mapping = used && name[0] ? ObjFindByMaterial(g_vorn->sceneRoot, m->name) : nullptr;
         if (mapping && (mapping->flag & OF_MAPPING))
-            ok = PictureThere(name);
+            ok = NeedPicture(name);
     }
     if (vnl)
         VnlFree(vnl);
-    if (ok)
-        ++g_vorn->framePictureCount;
+    if (ok && ++g_vorn->framePictureCount < 2)
+        PurgePictures();
     return ok ? 1 : 0;
 }
 

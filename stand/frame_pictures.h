@@ -16,8 +16,10 @@ void FramePictureName(char *buffer, size_t size, const RenderSettings *settings,
 // The picture number of a material's picture-index channel for a frame
 // (kind 3 back and forth, any other kind except 1 a cycle).
 int FramePictureIndex(int kind, double a, double *b, int frame);
-// Sets the picture numbers of the materials and checks the pictures the
-// frame needs; 1 when all are there, else 0.
+// Sets the picture numbers of the materials and finds or loads the
+// pictures the frame needs (the background, the environment picture and
+// the pictures of mapped materials), marked in use; frees the others when
+// no enclosing picture holds them. 1 when all are there, else 0.
 int LoadFramePictures(RenderSettings *settings);
 void ReleaseFramePictures();
 

@@ -52,11 +52,14 @@ int ProjectFileKind(const char *path)
     std::unique_ptr<FILE, FileCloser> file(std::fopen(path, "rb"));
     if (!file)
         return Refuse(__LINE__, 2066, path);
+    // A file that does not begin with "FORM" is VNL text at any length;
+    // only an IFF file needs its whole 12-byte head.
     unsigned char head[12];
-    if (std::fread(head, 1, sizeof head, file.get()) < sizeof head)
-        return Refuse(__LINE__, 2064, path);
-    if (std::memcmp(head, "FORM", 4) != 0)
+    const size_t got = std::fread(head, 1, sizeof head, file.get());
+    if (got < 4 || std::memcmp(head, "FORM", 4) != 0)
         return FILE_VNL;
+    if (got < sizeof head)
+        return Refuse(__LINE__, 2064, path);
     if (std::memcmp(head + 8, "VORN", 4) == 0)
         return FILE_PROJECT;
     Refuse(__LINE__, 2024, path);

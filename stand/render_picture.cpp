@@ -103,7 +103,17 @@ void PrepareOutputName(RenderSettings *s)
     s->time = gp ? gp->time : 0.0;
     if (s->outputName[0] == '\0')
         std::strcpy(s->outputName, "noname");
-    FramePictureName(s->fileName, sizeof s->fileName, s, s->frame);
+    if ((s->flags & RS_INTERLACE) && IsFileOutputFormat(s->outputFormat)) {
+        // A frame rendered as a field goes to "Base", where the interlacer
+        // takes the pair of the even and the odd frame.
+        const std::string field = FieldPictureName(s->frame);
+        if (field.size() < sizeof s->fileName)
+            std::memcpy(s->fileName, field.c_str(), field.size() + 1);
+        else
+            s->fileName[0] = '\0';  // too long for the name field: no file can be opened
+    } else {
+        FramePictureName(s->fileName, sizeof s->fileName, s, s->frame);
+    }
     s->subSamples = static_cast<int16_t>(gp && gp->samples > 1 ? 4 * gp->samples : 0);
 }
 

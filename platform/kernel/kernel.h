@@ -27,6 +27,10 @@ std::string KernelMapPath(const std::string &path);
 // The system temporary directory (TMPDIR or /tmp), without a trailing '/'.
 std::string KernelTempDir();
 
+// The "Base" directory of "vorn.ini" [Paths] (default "C:", the system
+// temporary directory), without a trailing '/'; "." when it is empty.
+std::string KernelBaseDir();
+
 // The engine's own directory for its temporary files ("tmp.ppm" of the JPEG
 // conversions): made with mkdtemp inside the "Base" directory of "vorn.ini"
 // on first use, so two engines never share one, and removed with what it

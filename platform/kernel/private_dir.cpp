@@ -1,7 +1,7 @@
-// The engine's private temporary directory (see kernel.h). It is made
-// lazily inside "Base", so runs that never convert a JPEG make nothing, and
-// an exit handler removes it; a child process that inherits the handler
-// leaves its parent's directory alone.
+// The "Base" directory and the engine's private temporary directory in it
+// (see kernel.h). The private directory is made lazily, so runs that never
+// convert a JPEG make nothing, and an exit handler removes it; a child
+// process that inherits the handler leaves its parent's directory alone.
 #include "platform/kernel/kernel.h"
 
 #include <cstdlib>
@@ -23,15 +23,20 @@ void RemoveAtExit()
 
 }  // namespace
 
+std::string KernelBaseDir()
+{
+    std::string base = KernelMapPath(KernelProfileString("Paths", "Base", "C:"));
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    return base.empty() ? std::string(".") : base;
+}
+
 const std::string &KernelPrivateDir()
 {
     if (!g_dir.empty() && g_owner == getpid())
         return g_dir;
     g_dir.clear();
-    std::string base = KernelMapPath(KernelProfileString("Paths", "Base", "C:"));
-    while (base.size() > 1 && base.back() == '/')
-        base.pop_back();
-    std::string pattern = (base.empty() ? std::string(".") : base) + "/vorn-XXXXXX";
+    std::string pattern = KernelBaseDir() + "/vorn-XXXXXX";
     if (!mkdtemp(pattern.data()))
         return g_dir;
     g_dir = pattern;

@@ -132,6 +132,8 @@ const CatalogueEntry kCatalogueEntries[] = {
     {11808, "Output format %d writes no picture file"},
     // Progress caption of the field interlacer.
     {11812, "Merging fields"},
+    // The interlacer could not write the merged picture of this name.
+    {11814, "Cannot write the merged picture %s"},
 };
 
 const std::size_t kCatalogueEntryCount = sizeof kCatalogueEntries / sizeof kCatalogueEntries[0];

@@ -7,6 +7,7 @@
 #include "core/engine_globals.h"
 #include "core/error.h"
 #include "core/host.h"
+#include "core/name_format.h"
 #include "core/tag_list.h"
 #include "core/vector_ops.h"
 #include "model/material.h"
@@ -14,6 +15,7 @@
 #include "model/mod_record.h"
 #include "model/obj_props.h"
 #include "model/object_node.h"
+#include "pictures/picture.h"
 #include "pictures/ren_out.h"
 #include "platform/vorn/vorn.h"
 #include "ren/light_record.h"
@@ -189,9 +191,31 @@ void FindFramePictures(RenderContext *context)
     const RenOutGeometry &g = context->geometry;
     // Odd fields of a field-rendered frame lie half a row lower.
     const double h = (s.flags & RS_FIELD_RENDER) && (s.frame & 1) ? 0.5 : 0.0;
-    // The background and environment pictures are looked up by name once
-    // loaded pictures carry their size; until then neither is used and the
-    // background stays its colour or gradient.
+    // The frame's pictures were loaded before the render began; a name not
+    // in the list leaves the background its colour or gradient.
+    char name[256];
+    if (s.flags & RS_BACKGROUND_PICTURE) {
+        VnFormatName(name, sizeof name, s.backgroundName, "d", static_cast<int>(s.frame));
+        if (Picture *p = name[0] ? FindPicture(name) : nullptr) {
+            // Column and row scales that stretch the picture over the full
+            // frame, whatever part of it the window shows.
+            context->background = p;
+            context->backgroundScale[0] = p->width * context->dx;
+            context->backgroundScale[1] = double(p->width) * g.originX / g.frameWidth;
+            context->backgroundScale[2] = double(p->height) / g.frameHeight;
+            context->backgroundScale[3] = (g.originY + h) * p->height / g.frameHeight;
+            context->settings.flags |= RS_BACKGROUND_PRESENT;
+        }
+    }
+    if (s.flags & RS_ENV_MAP) {
+        VnFormatName(name, sizeof name, s.envMapName, "d", static_cast<int>(s.frame));
+        if (Picture *p = name[0] ? FindPicture(name) : nullptr) {
+            // Pixels per radian of azimuth and of polar angle.
+            context->environment = p;
+            context->environmentScale[0] = p->width / 6.283185308;
+            context->environmentScale[1] = p->height / 3.141592654;
+        }
+    }
     if (s.flags & RS_GRADIENT) {
         context->gradientOn = 1;
         context->gradientStart = (g.originY + h) / g.frameHeight;

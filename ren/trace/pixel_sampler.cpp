@@ -9,6 +9,7 @@
 #include "core/saturate.h"
 
 #include "core/vector_ops.h"
+#include "pictures/picture.h"
 #include "ren/render_context.h"
 #include "ren/setup/coverage_mask.h"
 #include "ren/setup/item_lists.h"
@@ -259,10 +260,17 @@ void TracePixelJitteredPersp(RenderContext *context, const V3 &ray, PixelColour 
 
 void BackgroundSample(RenderContext *context, PixelColour &out)
 {
-    // A background picture is read through the picture's own fetch
-    // function, which comes with the picture loader; until then the
-    // background is the current background colour.
-    out = CurrentBackground(context);
+    if (const Picture *p = context->background) {
+        // The scales map the frame onto the picture; the column and row are
+        // kept inside it at the far edges.
+        const double *scale = context->backgroundScale;
+        const int column = PictureIndex(context->pixelX * scale[0] + scale[1], p->width);
+        const int row = PictureIndex(context->pixelY * scale[2] + scale[3], p->height);
+        p->fetch(out.c, p, column, row);
+        out.c[3] = 255;
+    } else {
+        out = CurrentBackground(context);
+    }
     if (context->sampleCount == 1) {
         context->pixel.depth = kRenOutNoDepth;
         context->pixel.extra1 = 0;

@@ -60,7 +60,7 @@ TEST_F(ChannelSetup, AMaterialWithoutChannelsSetsUpAsAPlainOne)
     EXPECT_STREQ(instance->base.name, "plain");
     EXPECT_EQ(instance->base.node.type, CLASS_EXTMAT);
     EXPECT_EQ(instance->base.props.evalFlags & kChannelFlags, 0);
-    for (const MaterialChannel &c : instance->channel)
+    for (const InstanceChannel &c : instance->channel)
         EXPECT_EQ(c.kind, CHANNEL_NONE);
     // Message 501 answers the instance itself.
     auto *m = reinterpret_cast<Material *>(FindMaterial("plain"));
@@ -107,9 +107,11 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ChannelFlags, ::testing::Values(
 TEST_F(ChannelSetup, TheChannelsAreCopiedInRenderOrderAndTheMaterialKeepsItsOwn)
 {
     ExtMat *m = Make("m");
+    // Formulas and texts: their parameters are not prepared.
     const char *texts[] = {"s=50", "x=y", "bx=1", "R=255", "ind"};
+    const int16_t kinds[] = {1, 2, 1, 2, 1};
     for (int i = 0; i < CH_COUNT; ++i) {
-        m->channel[i].kind = static_cast<int16_t>(i + 1);
+        m->channel[i].kind = kinds[i];
         std::strcpy(m->channel[i].text, texts[i]);
         m->channel[i].a = i + 0.5;
         m->channel[i].b = i + 0.25;
@@ -118,7 +120,7 @@ TEST_F(ChannelSetup, TheChannelsAreCopiedInRenderOrderAndTheMaterialKeepsItsOwn)
     ExtMatInstance *instance = SetUpAll();
     ASSERT_NE(instance, nullptr);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(instance->channel[i].kind, i + 1) << i;
+        EXPECT_EQ(instance->channel[i].kind, kinds[i]) << i;
         EXPECT_STREQ(instance->channel[i].text, texts[i]);
         EXPECT_DOUBLE_EQ(instance->channel[i].a, i + 0.5);
         EXPECT_DOUBLE_EQ(instance->channel[i].b, i + 0.25);

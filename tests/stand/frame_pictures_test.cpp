@@ -1,16 +1,21 @@
 // The frame's names and pictures, and the camera from the view objects of a
 // scene a script builds.
+#include "tests/support/picture_files.h"
 #include "tests/support/scene_fixture.h"
 
 #include "anim/gp_context.h"
 #include "core/engine_globals.h"
+#include "pictures/picture.h"
+#include "platform/kernel/kernel.h"
 #include "model/material.h"
 #include "model/render_settings.h"
 #include "stand/frame_pictures.h"
 #include "stand/scene_view.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -101,6 +106,66 @@ TEST_F(FrameNames, ANeededPictureThatIsNotLoadedFailsTheFrame)
     rs()->backgroundName[0] = '\0';
     EXPECT_EQ(LoadFramePictures(rs()), 1) << "an empty name needs nothing";
     ReleaseFramePictures();
+}
+
+int LoadedPictures()
+{
+    int n = 0;
+    for (VnNode *node = g_vorn->pictures.head; node->succ; node = node->succ)
+        ++n;
+    return n;
+}
+
+TEST_F(FrameNames, UsersShareAPictureAndTheNextFrameFreesWhatItNoLongerNeeds)
+{
+    TempDir dir;
+    WritePpmFile(dir.file("a.ppm"), GradientPicture(4, 3));
+    WritePpmFile(dir.file("b.ppm"), GradientPicture(2, 2));
+    const std::string a = dir.file("a.ppm"), b = dir.file("b.ppm");
+    std::snprintf(rs()->backgroundName, sizeof rs()->backgroundName, "%s", a.c_str());
+    std::snprintf(rs()->envMapName, sizeof rs()->envMapName, "%s", a.c_str());
+    rs()->flags |= RS_BACKGROUND_PICTURE | RS_ENV_MAP;
+    ASSERT_EQ(LoadFramePictures(rs()), 1) << ShownText();
+    ReleaseFramePictures();
+    EXPECT_EQ(LoadedPictures(), 1) << "the background and the environment share one picture";
+    Picture *first = FindPicture(a.c_str());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->inUse, 1u);
+
+    // The next frame needs b only: a goes.
+    std::snprintf(rs()->backgroundName, sizeof rs()->backgroundName, "%s", b.c_str());
+    rs()->envMapName[0] = '\0';
+    ASSERT_EQ(LoadFramePictures(rs()), 1) << ShownText();
+    ReleaseFramePictures();
+    EXPECT_EQ(LoadedPictures(), 1);
+    EXPECT_EQ(FindPicture(a.c_str()), nullptr);
+    EXPECT_NE(FindPicture(b.c_str()), nullptr);
+
+    // Inside an enclosing picture nothing is freed.
+    g_vorn->framePictureCount = 1;
+    std::snprintf(rs()->backgroundName, sizeof rs()->backgroundName, "%s", a.c_str());
+    ASSERT_EQ(LoadFramePictures(rs()), 1) << ShownText();
+    EXPECT_EQ(LoadedPictures(), 2);
+    ReleaseFramePictures();
+    g_vorn->framePictureCount = 0;
+}
+
+TEST_F(FrameNames, AFrameNumberedPictureFoundInATextureSubdirectoryIsListedUnderItsName)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("tex/sky"));
+    WritePpmFile(dir.file("tex/sky/bg3.ppm"), GradientPicture(3, 3));
+    dir.write("vorn.ini", "[Paths]\nTexturesPaths=" + dir.file("tex") + "\n");
+    KernelSetProfileFiles({dir.file("vorn.ini")});
+    std::strcpy(rs()->backgroundName, "bg%d.ppm");
+    rs()->flags |= RS_BACKGROUND_PICTURE;
+    gp()->currentfrm = 3;
+    EXPECT_EQ(LoadFramePictures(rs()), 1) << ShownText();
+    ReleaseFramePictures();
+    KernelSetProfileFiles({});
+    Picture *p = FindPicture("bg3.ppm");
+    ASSERT_NE(p, nullptr);
+    EXPECT_STREQ(p->fileName, "bg3.ppm");
 }
 
 class ViewObjects : public SceneScript {

@@ -382,8 +382,8 @@ TEST_P(RefusedFile, FailsTheEntryWithItsMessageAndRunsNothing)
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedFile,
     ::testing::Values(Refusal{"missing.vnl", "", false, 2066},
-                      Refusal{"short.vnl", "1 2 + .", true, 2064},
-                      Refusal{"empty.vnl", "", true, 2064},
+                      Refusal{"short.iff", std::string("FORM\0\0\0\x02IL", 10), true, 2064},
+                      Refusal{"head.iff", "FORM", true, 2064},
                       Refusal{"picture.iff", std::string("FORM\0\0\0\x04ILBM", 12), true, 2024}),
     [](const auto &info) { return std::to_string(info.param.message) + "_" + std::to_string(info.index); });
 

@@ -1,5 +1,6 @@
 // The VNL text of each action, and file names that hold the characters of
 // VNL's own string syntax.
+#include "core/error.h"
 #include "stand/file_queue.h"
 #include "stand/queue_entry.h"
 #include "stand/queue_text.h"
@@ -120,6 +121,32 @@ TEST(FileKind, IsTakenFromTheFirstTwelveBytes)
     EXPECT_EQ(ProjectFileKind(dir.file("form.vnl").c_str()), FILE_OTHER_IFF);
     EXPECT_EQ(ProjectFileKind(dir.file("none").c_str()), FILE_UNREADABLE);
     testing::internal::GetCapturedStderr();
+}
+
+TEST(FileKind, TextShorterThanAnIffHeadIsStillVnlButAShortFormIsDamaged)
+{
+    TempDir dir;
+    const struct {
+        const char *name;
+        std::string content;
+        int kind;
+    } cases[] = {
+        {"empty.vnl", "", FILE_VNL},
+        {"five.vnl", "42 .\n", FILE_VNL},
+        {"eleven.vnl", "1 2 + . 3 .", FILE_VNL},
+        {"for.vnl", "FOR", FILE_VNL},
+        {"short.iff", std::string("FORM\0\0\0\x02IL", 10), FILE_UNREADABLE},
+        {"head.iff", "FORM", FILE_UNREADABLE},
+    };
+    for (const auto &c : cases) {
+        dir.write(c.name, c.content);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(ProjectFileKind(dir.file(c.name).c_str()), c.kind) << c.name;
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (c.kind == FILE_UNREADABLE) {
+            EXPECT_NE(err.find(CatalogueText(2064)), std::string::npos) << c.name << err;
+        }
+    }
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ TEST_P(QueuedFileRun, AFailedEntryEndsTheRunWithStatus7)
 INSTANTIATE_TEST_SUITE_P(Cases, QueuedFileRun,
     ::testing::Values(BadFile{{"@"}, false, "", 2066},
                       BadFile{{"-l", "@"}, false, "", 2066},
-                      BadFile{{"-pfast", "@"}, true, "1 2", 2064},
+                      BadFile{{"-pfast", "@"}, true, std::string("FORM\0\0\0\x02IL", 10), 2064},
                       BadFile{{"-r", "@"}, true, std::string("FORM\0\0\0\0ILBMBODY", 16), 2024}));
 
 }  // namespace

@@ -40,6 +40,34 @@ TEST(QueuedScript, LoadsAndEndsWithStatus0)
     EXPECT_EQ(run.err, "");
 }
 
+TEST(QueuedScript, ScriptsShorterThanAnIffHeadLoadButAShortFormFileFails)
+{
+    TempDir dir;
+    const struct {
+        std::string content;
+        int status;
+        const char *printed;
+    } cases[] = {
+        {"", 0, nullptr},
+        {"42 .", 0, "42 "},
+        {"1 2 + . 3 .", 0, "3 "},
+        {std::string("FORM\0\0\0\x02IL", 10), 7, nullptr},
+    };
+    for (const auto &c : cases) {
+        dir.write("t.vnl", c.content);
+        ProgramRun run = RunProgram({"-l", dir.file("t.vnl")});
+        EXPECT_EQ(run.status, c.status) << c.content.size() << " bytes: " << run.err;
+        if (c.printed) {
+            EXPECT_TRUE(PrintedLine(run.out, c.printed)) << run.out;
+        }
+        if (c.status == 7) {
+            EXPECT_NE(run.err.find(Stem(2064)), std::string::npos) << run.err;
+        } else {
+            EXPECT_EQ(run.err, "") << c.content.size() << " bytes";
+        }
+    }
+}
+
 TEST(QueuedScript, AFailingScriptShowsItsErrorTwiceAndEndsWithStatus7)
 {
     TempDir dir;

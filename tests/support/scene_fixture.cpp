@@ -7,6 +7,7 @@
 #include "model/ext_classes.h"
 #include "model/material.h"
 #include "model/render_settings.h"
+#include "pictures/picture.h"
 #include "pictures/post_processor_list.h"
 #include "stand/render_picture.h"
 #include "stand/scene_view.h"
@@ -83,6 +84,7 @@ void SceneScript::TearDown()
 {
     VnFailAllocation(0);
     SceneClear();
+    FreeAllPictures();
     RenderSettings *s = g_vorn->renderSettings;
     if (s->outputObject)
         VnSendMsg(s->outputObject, 2, 0);

@@ -13,6 +13,7 @@
 #include "model/message_id.h"
 #include "model/object_tree.h"
 #include "model/render_settings.h"
+#include "pictures/picture.h"
 #include "pictures/post_processor.h"
 #include "ren/light_record.h"
 #include "ren/render_context.h"
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -166,6 +168,38 @@ TEST_F(Setup, GradientBackgroundStartsAtTheWindowTopAndOddFieldsHalfARowLower)
     EXPECT_DOUBLE_EQ(ctx()->gradientStart, 10.5 / H);
     EXPECT_DOUBLE_EQ(ctx()->gradientStep, 1.0 / H);
     EXPECT_EQ(ctx()->background2On, 0);
+}
+
+TEST_F(Setup, FramePicturesComeFromTheListScaledOverTheWholeFrame)
+{
+    Sphere({0, 0, 0}, 1);
+    Picture *sky = NewPicture(), *world = NewPicture();
+    std::strcpy(sky->fileName, "sky7.ppm");
+    sky->width = 320, sky->height = 256;
+    std::strcpy(world->fileName, "world.ppm");
+    world->width = 600, world->height = 300;
+    AddPicture(sky);
+    AddPicture(world);
+    settings_->flags |= RS_BACKGROUND_PICTURE | RS_ENV_MAP | RS_FIELD_RENDER;
+    std::strcpy(settings_->backgroundName, "sky%d.ppm");
+    std::strcpy(settings_->envMapName, "world.ppm");
+    settings_->frame = 7;
+    settings_->windowX = 64, settings_->windowY = 32;
+    settings_->windowW = 100, settings_->windowH = 100;
+    ASSERT_EQ(Run(), RENDER_DONE);
+    ASSERT_EQ(ctx()->geometry.frameWidth, 640);
+    ASSERT_EQ(ctx()->geometry.frameHeight, 512);
+    EXPECT_EQ(ctx()->background, sky);
+    const double *b = ctx()->backgroundScale;
+    EXPECT_DOUBLE_EQ(b[0], 0.5);
+    EXPECT_DOUBLE_EQ(b[1], 32.0);
+    EXPECT_DOUBLE_EQ(b[2], 0.5);
+    EXPECT_DOUBLE_EQ(b[3], 16.25) << "an odd field lies half a row lower";
+    EXPECT_TRUE(ctx()->settings.flags & RS_BACKGROUND_PRESENT);
+    EXPECT_EQ(ctx()->environment, world);
+    EXPECT_DOUBLE_EQ(ctx()->environmentScale[0], 600 / 6.283185308);
+    EXPECT_DOUBLE_EQ(ctx()->environmentScale[1], 300 / 3.141592654);
+    FreeAllPictures();
 }
 
 TEST_F(Setup, RefusesACameraOnItsAimPointAndOutOfRangeSettings)
