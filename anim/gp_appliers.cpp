@@ -1,7 +1,6 @@
-// The dispatch table of the built-in methods. Method 12 ("VNL") is applied
-// here; the other built-in methods are not part of this engine yet, and a
-// scene that uses one fails its evaluation with an animation error on the
-// method node rather than being rendered as if the method had acted.
+// The dispatch table of the built-in methods. The methods not part of this
+// engine yet fail the evaluation with an animation error on the method node
+// rather than letting the scene be rendered as if the method had acted.
 #include "anim/gp_appliers.h"
 
 #include "anim/gp_context.h"
@@ -21,7 +20,19 @@ int ApplyUnavailable(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
 
 GpApplier GpBuiltinApplier(int id)
 {
-    if (id == 12)
-        return GpApplyVnl;
-    return ApplyUnavailable;
+    switch (id) {
+    case 1: return GpApplyPath;
+    case 2: return GpApplyRotation;
+    case 3: return GpApplySweep;
+    case 4: return GpApplySize;
+    case 5: return GpApplyStretch;
+    case 6: return GpApplyDirection;
+    case 7: return GpApplyMorphing;
+    case 8: return GpApplyKeyframe;
+    case 9: return GpApplyControlCurves;
+    case 10: return GpApplyTransform;
+    case 12: return GpApplyVnl;
+    case 13: return GpApplyMoveDir;
+    default: return ApplyUnavailable;
+    }
 }

@@ -20,6 +20,7 @@ void GpGetVector(V3 *v, void *a, void *b, void *c);
 void GpPutScalar(void *address, double value);
 void GpGetScalar(double *value, void *address);
 void GpPutInteger(void *address, VnlCell value);
+void GpGetInteger(VnlCell *value, void *address);
 
 // The triple of variables that starts at `first` (a, i, x, t or fx).
 void GpPutTriple(GpVariable first, const V3 *v);

@@ -77,6 +77,12 @@ void GpPutInteger(void *address, VnlCell value)
         *static_cast<VnlCell *>(address) = value;
 }
 
+void GpGetInteger(VnlCell *value, void *address)
+{
+    if (address)
+        *value = *static_cast<VnlCell *>(address);
+}
+
 void GpPutVector(void *a, void *b, void *c, const V3 *v)
 {
     GpPutScalar(a, v->x);

@@ -5,6 +5,7 @@
 // rotation; the twist about an axis and the flattening onto a plane.
 #include "model/mod_vec.h"
 
+#include "anim/gp_builders.h"
 #include "anim/gp_helpers.h"
 #include "core/engine_globals.h"
 #include "core/vector_ops.h"
@@ -36,21 +37,23 @@ double RelativeDistance(double radius, double distance)
 
 // The drawn profile of the GlobalContext's falloff curve object: child 0
 // is the reference, child 1 the profile curve, and the weight is the
-// curve's coordinate along the reference at q. No curve object, or one
-// without both children, gives the full weight; so does a curve that
-// cannot be evaluated: the animation's frame coordinates along a curve are
-// not part of this build yet.
+// curve's coordinate along the reference at q (clamped into 0 to 1). No
+// curve object, one without both children, or a curve that cannot be
+// evaluated gives the full weight.
 double DrawnProfile(double q)
 {
     auto *curve = g_vorn ? static_cast<ObjectNode *>(g_vorn->falloffCurve) : nullptr;
     if (!curve)
         return 1.0;
-    (void)q;
     ObjectNode *reference = GpChildAt(curve, 0);
     ObjectNode *profile = GpChildAt(curve, 1);
     if (!reference || !profile)
         return 1.0;
-    return 1.0;
+    const double t = Clamp01(q);
+    V3 a{t, 0.0, 0.0}, b{t, 0.0, 0.0};
+    if (!GpFrameCoords(reference, profile, &a, &b))
+        return 1.0;
+    return a.x;
 }
 
 }  // namespace

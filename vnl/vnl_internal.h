@@ -248,6 +248,8 @@ VNL_WORD(VnlOGetNextWord);
 VNL_WORD(VnlOGetCurrWord);
 VNL_WORD(VnlOScanWord);
 VNL_WORD(VnlOPropWord);
+VNL_WORD(VnlOEvalWord);
+VNL_WORD(VnlODerivWord);
 VNL_WORD(VnlOCurrentWord);
 VNL_WORD(VnlOFindTagWord);
 VNL_WORD(VnlOCreaTagWord);

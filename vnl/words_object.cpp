@@ -1,11 +1,14 @@
 // The object-tree words O_...: walking and querying the scene tree,
 // searches by path and by wildcard pattern, a subtree walk that runs a VNL
-// word, properties, tags and path names; O_DELETE and M_DUPLICATE take
+// word, properties, the point and tangent of path objects, tags and path
+// names; O_DELETE and M_DUPLICATE take
 // objects out of and into the tree. Objects are ObjectNode addresses; the
 // address 0 stands for no object, and the words answer it with 0 or do
 // nothing.
+#include "anim/gp_eval.h"
 #include "core/engine_globals.h"
 #include "core/tag_list.h"
+#include "core/vector_ops.h"
 #include "core/wildcard.h"
 #include "model/obj_props.h"
 #include "model/object_tree.h"
@@ -151,6 +154,29 @@ void VnlOPropWord(VnlContext *c)
         VnlPushFloat(c, props.size);
     if (flags & kPropMass)
         VnlPushFloat(c, props.mass);
+}
+
+void VnlOEvalWord(VnlContext *c)
+{
+    V3 time = VnlPopVector(c);
+    ObjectNode *node = VnlPopObject(c);
+    V3 point = ZeroV3;
+    if (!node || !GpEvalPathPoint(&point, node, &time))
+        VnlError(c, 2156, node ? node->name : "");
+    PushVector(c, point);
+}
+
+// The first vector of the tangent frame, as the frame gives it (not made
+// unit length).
+void VnlODerivWord(VnlContext *c)
+{
+    EvalRequest request{};
+    request.parameter = VnlPopVector(c);
+    ObjectNode *node = VnlPopObject(c);
+    Axes frame = IdentityAxes;
+    if (!node || !GpDerivFrame(&frame, node, &request))
+        VnlError(c, 2156, node ? node->name : "");
+    PushVector(c, frame.x);
 }
 
 void VnlOCreaTagWord(VnlContext *c)

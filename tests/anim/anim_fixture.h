@@ -67,6 +67,17 @@ protected:
         return node;
     }
 
+    // An object of the type with a description made from `dsc` (arrays
+    // copied), appended below the parent.
+    template <typename Dsc>
+    ObjectNode *AddShape(ObjectNode *parent, ObjectType type, const char *name, const Dsc &dsc)
+    {
+        ObjectNode *node = AddNode(parent, TypeId(type), name);
+        GivePrim(node);
+        EXPECT_EQ(CreateDescription(node, &dsc), 1);
+        return node;
+    }
+
     GpContext *gp = nullptr;
     VnlContext *vnl = nullptr;
     ObjectNode *root = nullptr;

@@ -301,10 +301,10 @@ TEST_F(Evaluation, OnlyTokensOfLiveWordsStoredByMthCreateAreRun)
 TEST_F(Evaluation, ABuiltinMethodThatIsNotAvailableFailsTheEvaluationOnItsNode)
 {
     ObjectNode *level = AddNode(root, 0, "level");
-    AddMethod(level, 1, "path");
+    AddMethod(level, 11, "wave");
     EXPECT_EQ(GpEvaluateAt(0.5), 0);
     EXPECT_EQ(GpErrorNumber(), 2168);
-    EXPECT_STREQ(GpErrorPath(), "/root/level/path");
+    EXPECT_STREQ(GpErrorPath(), "/root/level/wave");
     EXPECT_EQ(gp->flags & GP_STOP, 0u);
     EXPECT_EQ(Calls(), 1);  // the counter before it ran
 }

@@ -7,6 +7,7 @@
 #include "core/error.h"
 #include "core/vector_ops.h"
 #include "engine_fixture.h"
+#include "tests/support/scene_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -317,3 +318,25 @@ TEST_F(FieldErrors, AnotherMethodCodeIsReportedAndLeavesThePoint)
 }
 
 }  // namespace
+
+// The drawn profile: a falloff curve object whose child 0 is the reference
+// line and child 1 the profile curve; the weight at q is the profile's point
+// at q measured along the reference.
+class DrawnProfile : public SceneScript {};
+
+TEST_F(DrawnProfile, TheWeightIsTheProfilesCoordinateAlongTheReference)
+{
+    ObjectNode *holder = Obj("2 \"falloff\" 0 \"C\" C_LEVEL");
+    ASSERT_NE(holder, nullptr) << out;
+    ASSERT_EQ(Run("0.0 0.0 0.0  2.0 0.0 0.0 2 0 0 255 255 255 255 \"ref\" 0 \"C\" C_LINE DROP "
+                  "0.0 0.0 0.0  1.0 2.0 0.0 2 0 0 255 255 255 255 \"profile\" 0 \"C\" C_LINE DROP"),
+              1)
+        << out;
+    g_vorn->falloffCurve = holder;
+    const struct {
+        double distance, weight;
+    } cases[] = {{0.0, 0.0}, {1.0, 0.25}, {2.0, 0.5}, {6.0, 0.5}};  // q = distance / radius 2, clamped
+    for (const auto &c : cases)
+        EXPECT_NEAR(ModVecFalloff(2.0, c.distance, 0x800), c.weight, 1e-6) << c.distance;
+    g_vorn->falloffCurve = nullptr;
+}

@@ -285,10 +285,13 @@ INSTANTIATE_TEST_SUITE_P(Eval, Script, ::testing::Values(
     ScriptCase{"\"a_name_far_longer_than_any_token_the_evaluator_keeps_of_it + 1\" EVAL", "", 0, 2244},
     ScriptCase{"\"1.00000000000000000000000000000000000000000000000001 + 1\" EVAL F.", "2.000000 \n"}));
 
+// The point and tangent words without an object to evaluate.
+INSTANTIATE_TEST_SUITE_P(PathWords, Script, ::testing::Values(
+    ScriptCase{"0 0.5 0.0 0.0 O_EVAL", "", 0, 2156, 0},
+    ScriptCase{"0 0.5 0.0 0.0 O_DERIV", "", 0, 2156, 0}));
+
 INSTANTIATE_TEST_SUITE_P(PendingFamilies, Script, ::testing::Values(
     // Without the class system there is no skeleton class to make one.
-    ScriptCase{"C_SKELETON", "", 0, 2058},
-    ScriptCase{"1 2 O_DERIV 3", "", 0, 2060, 0},
-    ScriptCase{"O_EVAL", "", 0, 2060}));
+    ScriptCase{"C_SKELETON", "", 0, 2058}));
 
 }  // namespace
