@@ -75,7 +75,35 @@ struct HitRecord {
     double u, v;
     V3 tangentU, tangentV;
     double axisProjection[3];  // the ray direction on the record's axes (quadrics)
-    double s, t;               // triangle sets: weights of the hit triangle's second and third corner
+    double s, t;               // triangle sets: weights of the hit triangle's second and third corner;
+                               // patches: the position inside the finest sub-patch (0 to 3)
+    // patches: the u tangents at the corners (u, v) = (0, 0), (1, 0),
+    // (0, 1), (1, 1) of the finest sub-patch hit, then its v tangents
+    V3 cornerTangents[8];
+};
+
+struct PatchNode;
+
+// One slot of a patch cache: the record it belongs to and the root of its
+// tree of cached quadrant splits.
+struct PatchSlot {
+    RenderRecord *record;
+    PatchNode *root;
+};
+
+// A set of patch cache slots, reused in rotation.
+struct PatchCacheSet {
+    PatchSlot *slots;
+    int16_t count;
+    int16_t position;
+};
+
+// One traced pixel of the outline loop: the record hit (null for none), the
+// distance and the root code of the hit.
+struct OutlineSample {
+    RenderRecord *record;
+    double t;
+    int16_t rootCode;
 };
 
 // One outlined-item bucket of the sorted chain (40 to 79 items).
@@ -109,6 +137,11 @@ struct LightSummary {
 using AcceptHitFn = int (*)(RenderContext *context, RenderRecord *record);
 using ShadowTestFn = int (*)(RenderContext *context);
 using ContextFn = int (*)(RenderContext *context);
+// The box test of the patch search: 1 when the box may hold a hit nearer
+// than the far limit.
+using PatchBoxTestFn = int (*)(RenderContext *context, const V3 &low, const V3 &high, double far);
+// The control-point transform of the patch search into the ray's frame.
+using PatchTransformFn = void (*)(RenderContext *context, V3 *out, const V3 *in, int n);
 
 struct RenderContext {
     // 1 the instance header of class Root
@@ -270,7 +303,7 @@ struct RenderContext {
     PixelSamplerFn pixelSampler;
     ProgressRecord *progress;
     ShadowTestFn shadowTest;
-    RenOutPixel *outlineRows[2];
+    OutlineSample *outlineRows[2];  // upper and current, w + 1 samples each
     int16_t outlineFlag;
     int16_t outlineMargin;    // max(sx, sy) + 1
     int16_t meshPresent;
@@ -316,6 +349,16 @@ struct RenderContext {
     // the traced coarse-grid cell: byte and bit in the band's coverage masks
     int32_t cellByte;
     uint8_t cellBit;
+    // the patch search: its three slots, installed by the caller before
+    // every search, the caches of primary rays and of rays from a point,
+    // and the temporary nodes of the levels below the cached ones (one a
+    // level for the hit searches, one a level for shadow rays)
+    AcceptHitFn patchAccept;
+    PatchBoxTestFn patchBoxTest;
+    PatchTransformFn patchTransform;
+    PatchCacheSet primaryPatches;
+    PatchCacheSet secondaryPatches;
+    PatchNode *patchScratch;
 
     // 46 the picture loop and the samplers. The visible window lives in
     // visibleBounds (first column, last column, first row, last row), the

@@ -19,7 +19,9 @@
 #include "ren/render_context.h"
 #include "ren/setup/prepare_context.h"
 #include "ren/trace/accept_hit.h"
+#include "ren/trace/outline_loop.h"
 #include "ren/trace/picture_loop.h"
+#include "ren/trace/quick_preview.h"
 #include "vnl/expr_eval.h"
 #include "vnl/vnl.h"
 
@@ -33,14 +35,6 @@ const char *const kShaderVariablesText =
     "FVARIABLE sb FVARIABLE tu FVARIABLE ts FVARIABLE gb FVARIABLE gs FVARIABLE ri FVARIABLE bh "
     "FVARIABLE sz FVARIABLE t FVARIABLE relx FVARIABLE rely FVARIABLE relz x y z r s a b bx by R G B br "
     "tr sp sb tu ts gb gs ri bh sz t relx rely relz";
-
-namespace {
-
-// The grey preview, outline and parallel-projection loops are not built
-// yet: such a picture cannot be traced and the render fails as refused.
-int NoPictureLoop(RenderContext *) { return RENDER_REFUSED; }
-
-}  // namespace
 
 int CreateShaderEnv(RenderContext *context)
 {
@@ -257,15 +251,15 @@ int RenderFrame(RenderContext *context)
 {
     if (context->progress)
         ProgressUpdate(context->hostWindow, context->progress, CatalogueText(2218), 0);
-    // The shaded modes under perspective projection are traced here; the
-    // grey preview, the outlines and parallel projection have no picture
-    // loop yet and fail as refused.
     const bool parallel = context->settings.flags & RS_PARALLEL;
-    if (context->settings.renderMode != RENDER_GREY && !parallel) {
-        context->acceptHit = &AcceptHitShadedPersp;
-        return RenderShadedPerspective(context);
+    if (context->settings.renderMode != RENDER_GREY) {
+        context->acceptHit = parallel ? &AcceptHitShadedParallel : &AcceptHitShadedPersp;
+        return parallel ? RenderShadedParallel(context) : RenderShadedPerspective(context);
     }
-    return NoPictureLoop(context);
+    context->acceptHit = parallel ? &AcceptHitQuickParallel : &AcceptHitQuickPersp;
+    if (context->outlineFlag)
+        return RenderOutline(context);
+    return parallel ? RenderQuickParallel(context) : RenderQuickPerspective(context);
 }
 
 int CloseRender(RenderContext *context, int code)

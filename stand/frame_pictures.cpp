@@ -9,6 +9,7 @@
 
 #include "anim/gp_context.h"
 #include "core/engine_globals.h"
+#include "core/saturate.h"
 #include "core/name_format.h"
 #include "model/class_system.h"
 #include "model/material.h"
@@ -23,17 +24,6 @@
 #include <string>
 
 namespace {
-
-int Trunc(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return INT32_MAX;
-    if (v <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int>(v);
-}
 
 // Formula kind: the channel's text evaluated with a, b and the result in
 // i, in a short-lived interpreter with T and F.
@@ -105,11 +95,11 @@ void FrameOutputName(char *buffer, size_t size, const RenderSettings *s, int fra
 
 int FramePictureIndex(int kind, double a, double *b, int frame)
 {
-    int64_t n = Trunc(a + frame);
+    int64_t n = Trunc32(a + frame);
     if (kind == 3) {
         // A count between 0 and 1 truncates to 0, like a count of 0: there
         // is nothing to go back and forth over.
-        int64_t m = Trunc(*b);
+        int64_t m = Trunc32(*b);
         if (m == 0)
             return static_cast<int>(n);
         int64_t r = n % m;
@@ -117,7 +107,7 @@ int FramePictureIndex(int kind, double a, double *b, int frame)
     }
     if (*b < 1)
         *b = 1.0;
-    int64_t m = Trunc(*b);
+    int64_t m = Trunc32(*b);
     return static_cast<int>(n % m);
 }
 

@@ -29,6 +29,7 @@
 #include "ren/setup/screen_outline.h"
 #include "ren/trace/light_shading.h"
 #include "ren/trace/medium_list.h"
+#include "ren/trace/patch_cache.h"
 
 #include <cmath>
 #include <cstdio>
@@ -241,8 +242,8 @@ int AllocRowBuffers(RenderContext *context)
             return 0;
     }
     if (context->outlineFlag) {
-        for (RenOutPixel *&row : context->outlineRows)
-            if (!(row = PoolNew<RenOutPixel>(context, pool, static_cast<size_t>(w) + 1)))
+        for (OutlineSample *&row : context->outlineRows)
+            if (!(row = PoolNew<OutlineSample>(context, pool, static_cast<size_t>(w) + 1)))
                 return 0;
     }
     return 1;
@@ -434,6 +435,8 @@ int PrepareRenderContext(RenderContext *context, ObjectNode *scene)
         if (int res = BuildBoundHierarchy(context))
             return res;
         Progress(context, 78);
+        if (context->meshPresent && !AllocPatchCache(context))
+            return RENDER_NO_MEMORY;
     } else if (s.flags & RS_PARALLEL) {
         for (RenderRecord *r = context->boundedRecords; r; r = r->next)
             if (r->kind == RK_SPHERE)

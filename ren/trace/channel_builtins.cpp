@@ -220,6 +220,14 @@ void Install(InstanceChannel *channel, ChannelFn function)
     channel->kind = 3;
 }
 
+// The general rule of the coordinate, bump and colour channels: a
+// parameter of 0 counts as 1.
+void OneIfZero(double &v)
+{
+    if (v == 0.0)
+        v = 1.0;
+}
+
 double Width(const ExtMatInstance *i) { return i->base.width; }
 double Height(const ExtMatInstance *i) { return i->base.height; }
 
@@ -279,10 +287,8 @@ void SelectCoverageFunction(ExtMatInstance *instance)
 void SelectCoordinateFunction(ExtMatInstance *instance)
 {
     InstanceChannel &ch = instance->channel[IN_COORDINATES];
-    if (ch.a == 0.0)
-        ch.a = 1.0;
-    if (ch.b == 0.0)
-        ch.b = 1.0;
+    OneIfZero(ch.a);
+    OneIfZero(ch.b);
     switch (ch.kind) {
     case 3:
         if (Width(instance) != 0.0)
@@ -310,10 +316,8 @@ void SelectCoordinateFunction(ExtMatInstance *instance)
 void SelectBumpFunction(ExtMatInstance *instance)
 {
     InstanceChannel &ch = instance->channel[IN_BUMP];
-    if (ch.a == 0.0)
-        ch.a = 1.0;
-    if (ch.b == 0.0)
-        ch.b = 1.0;
+    OneIfZero(ch.a);
+    OneIfZero(ch.b);
     switch (ch.kind) {
     case 3:
     case 4:
@@ -337,8 +341,7 @@ void SelectBumpFunction(ExtMatInstance *instance)
 void SelectColourFunction(ExtMatInstance *instance)
 {
     InstanceChannel &ch = instance->channel[IN_COLOUR];
-    if (ch.a == 0.0)
-        ch.a = 1.0;
+    OneIfZero(ch.a);
     switch (ch.kind) {
     case 3:
         if (ch.b == 0.0)

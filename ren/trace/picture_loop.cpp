@@ -29,15 +29,6 @@ namespace {
 
 RenOutPixel *RowBuffer(RenderContext *context) { return static_cast<RenOutPixel *>(context->row); }
 
-// The grid cell of a column: its mask byte and bit in the active band.
-void SetGridCell(RenderContext *context, int column)
-{
-    const int g = column >> context->shiftX;
-    context->gridColumn = static_cast<int16_t>(g);
-    context->cellByte = context->bandByteOffset + (g >> 3);
-    context->cellBit = static_cast<uint8_t>(1u << (g & 7));
-}
-
 // The next column of a traced row: its grid cell, the ray and the screen x
 // one step to the right.
 void StepToColumn(RenderContext *context, int c, V3 &ray)
@@ -48,22 +39,6 @@ void StepToColumn(RenderContext *context, int c, V3 &ray)
     context->screenX += context->dx;
 }
 
-// Hands the row buffer to the head of the output chain as the current row;
-// false when the row was refused.
-bool SendRow(RenderContext *context)
-{
-    return SendMsgVarTags(nullptr, context->geometry.chainHead, RO_LINE, static_cast<uint32_t>(RO_ROW),
-                          static_cast<uintptr_t>(context->pixelY), static_cast<uint32_t>(RO_PIXELS),
-                          reinterpret_cast<uintptr_t>(context->row), static_cast<uint32_t>(0)) != 0;
-}
-
-void RowProgress(RenderContext *context)
-{
-    if (context->progress && context->geometry.height > 0)
-        ProgressUpdate(context->hostWindow, context->progress, nullptr,
-                       context->pixelY * 100 / context->geometry.height);
-}
-
 // One row that lies wholly outside the window: 0 sent, 1 aborted, 2 refused.
 int BackgroundRow(RenderContext *context)
 {
@@ -72,7 +47,7 @@ int BackgroundRow(RenderContext *context)
     if (context->gradientOn)
         RowBackground(context);
     FillLineBackground(context, 0, context->geometry.width);
-    if (!SendRow(context))
+    if (!SendPictureRow(context))
         return RENDER_REFUSED;
     RowProgress(context);
     return RENDER_DONE;
@@ -122,56 +97,51 @@ int SeedPass(RenderContext *context, V3 ray)
 
 }  // namespace
 
-void SetupPerspectiveCamera(RenderContext *context, V3 &startRay)
+namespace {
+
+// The visible window: the rows and columns the screen outlines can touch,
+// or the whole picture when items without outline or a background picture
+// are present.
+void SetVisibleWindow(RenderContext *context)
 {
     const int w = context->geometry.width, h = context->geometry.height;
-    const double focal = context->focal;
-    const double dx = context->dx, dy = context->dy;
-    context->pixelFootprint = focal != 0.0 ? std::max(dx, dy) / focal : 0.0;
-
     int16_t *bounds = context->visibleBounds;
     if (context->plainItems || (context->settings.flags & RS_BACKGROUND_PRESENT)) {
         bounds[VIS_FIRST_COLUMN] = 0;
         bounds[VIS_LAST_COLUMN] = static_cast<int16_t>(w - 1);
         bounds[VIS_FIRST_ROW] = 0;
         bounds[VIS_LAST_ROW] = static_cast<int16_t>(h - 1);
-    } else {
-        int16_t minX = static_cast<int16_t>(w - 1), maxX = 0, minY = static_cast<int16_t>(h - 1), maxY = 0;
-        GetTreeScreenBounds(context->tree, &minX, &minY, &maxX, &maxY);
-        // Grid cells to pixels, one cell wider on both sides, inside the window.
-        int lastColumn = (maxX + 1) << context->shiftX;
-        if (lastColumn >= w)
-            lastColumn = w - 1;
-        int lastRow = (maxY + 1) << context->shiftY;
-        if (lastRow >= h)
-            lastRow = h - 1;
-        int firstColumn = std::max(minX - 1, 0) << context->shiftX;
-        int firstRow = std::max(minY - 1, 0) << context->shiftY;
-        firstColumn = std::min(firstColumn, lastColumn);
-        firstRow = std::min(firstRow, lastRow);
-        bounds[VIS_FIRST_COLUMN] = static_cast<int16_t>(std::max(firstColumn, 0));
-        bounds[VIS_LAST_COLUMN] = static_cast<int16_t>(lastColumn);
-        bounds[VIS_FIRST_ROW] = static_cast<int16_t>(std::max(firstRow, 0));
-        bounds[VIS_LAST_ROW] = static_cast<int16_t>(lastRow);
+        return;
     }
-    const int firstColumn = bounds[VIS_FIRST_COLUMN], firstRow = bounds[VIS_FIRST_ROW];
+    int16_t minX = static_cast<int16_t>(w - 1), maxX = 0, minY = static_cast<int16_t>(h - 1), maxY = 0;
+    GetTreeScreenBounds(context->tree, &minX, &minY, &maxX, &maxY);
+    // Grid cells to pixels, one cell wider on both sides, inside the window.
+    int lastColumn = (maxX + 1) << context->shiftX;
+    if (lastColumn >= w)
+        lastColumn = w - 1;
+    int lastRow = (maxY + 1) << context->shiftY;
+    if (lastRow >= h)
+        lastRow = h - 1;
+    int firstColumn = std::max(minX - 1, 0) << context->shiftX;
+    int firstRow = std::max(minY - 1, 0) << context->shiftY;
+    firstColumn = std::min(firstColumn, lastColumn);
+    firstRow = std::min(firstRow, lastRow);
+    bounds[VIS_FIRST_COLUMN] = static_cast<int16_t>(std::max(firstColumn, 0));
+    bounds[VIS_LAST_COLUMN] = static_cast<int16_t>(lastColumn);
+    bounds[VIS_FIRST_ROW] = static_cast<int16_t>(std::max(firstRow, 0));
+    bounds[VIS_LAST_ROW] = static_cast<int16_t>(lastRow);
+}
 
-    context->rightStep = context->axisU;
-    VecCross(&context->downStep, &context->viewDir, &context->axisU);
-    V3 t;
-    VecScale(&startRay, focal, &context->viewDir);
-    VecAddTo(&startRay, VecScale(&t, context->x0, &context->rightStep));
-    VecAddTo(&startRay, VecScale(&t, context->y0, &context->downStep));
-    VecScaleBy(&context->rightStep, dx);
-    VecScaleBy(&context->downStep, dy);
-    VecAddTo(&startRay, VecScale(&t, firstColumn, &context->rightStep));
-    VecAddTo(&startRay, VecScale(&t, firstRow, &context->downStep));
-
-    context->firstScreenX = firstColumn * dx + context->x0;
-    context->firstScreenY = firstRow * dy + context->y0;
+// The screen position of the first visible pixel, the sub-pixel steps of
+// the supersampling grid and the halving tables of the edge search, all
+// from the right and down steps.
+void SetStepTables(RenderContext *context)
+{
+    const double dx = context->dx, dy = context->dy;
+    context->firstScreenX = context->visibleBounds[VIS_FIRST_COLUMN] * dx + context->x0;
+    context->firstScreenY = context->visibleBounds[VIS_FIRST_ROW] * dy + context->y0;
     context->screenY = context->firstScreenY;
 
-    // Sub-pixel steps of the supersampling grid.
     const double split = 1.0 / (std::clamp<int>(context->settings.antiAlias, 0, kHalvingLevels) + 1);
     VecScale(&context->subRightStep, split, &context->rightStep);
     VecScale(&context->subDownStep, split, &context->downStep);
@@ -189,6 +159,126 @@ void SetupPerspectiveCamera(RenderContext *context, V3 &startRay)
         context->halfRowPlus[k] = d * dy;
         context->halfRowMinus[k] = -d * dy;
     }
+}
+
+// The start point of the window's first row once the steps are scaled to
+// a pixel.
+void AddWindowStart(const RenderContext *context, V3 &start)
+{
+    V3 t;
+    VecAddTo(&start, VecScale(&t, context->visibleBounds[VIS_FIRST_COLUMN], &context->rightStep));
+    VecAddTo(&start, VecScale(&t, context->visibleBounds[VIS_FIRST_ROW], &context->downStep));
+}
+
+// The shaded loop after the camera set-up: sampler, mask rows, frame.
+int RunShadedLoop(RenderContext *context, const V3 &start, PixelSamplerFn plain, PixelSamplerFn jittered)
+{
+    context->pixelSampler = context->jitter ? jittered : plain;
+    context->jitter = static_cast<int16_t>(context->settings.subSamples >> 2);
+    context->maskRowBytes = ((context->gridW + 15) >> 3) & 0xfffe;
+    BeginShadedFrame(context);
+    return TraceShadedRows(context, start);
+}
+
+bool RowBuffersMissing(const RenderContext *context)
+{
+    const int n = std::clamp<int>(context->settings.antiAlias, 0, kHalvingLevels);
+    return !context->row || (n > 0 && (!context->upperSamples || !context->edgeWeights));
+}
+
+}  // namespace
+
+bool SendPictureRow(RenderContext *context)
+{
+    return SendMsgVarTags(nullptr, context->geometry.chainHead, RO_LINE, static_cast<uint32_t>(RO_ROW),
+                          static_cast<uintptr_t>(context->pixelY), static_cast<uint32_t>(RO_PIXELS),
+                          reinterpret_cast<uintptr_t>(context->row), static_cast<uint32_t>(0)) != 0;
+}
+
+void RowProgress(RenderContext *context)
+{
+    if (context->progress && context->geometry.height > 0)
+        ProgressUpdate(context->hostWindow, context->progress, nullptr,
+                       context->pixelY * 100 / context->geometry.height);
+}
+
+bool StartBands(RenderContext *context, BandWalk &band, int firstRow)
+{
+    band.origin = firstRow >> context->shiftY;
+    band.rowsLeft = -1;
+    if (!SetCoverageBand(context, band.origin))
+        return false;
+    context->bandByteOffset = 0;
+    context->bandRow = 0;
+    return true;
+}
+
+bool NextBandRow(RenderContext *context, BandWalk &band)
+{
+    // The first window row starts the band's first grid row.
+    if (band.rowsLeft < 0) {
+        band.rowsLeft = (1 << context->shiftY) - 1;
+        return true;
+    }
+    if (band.rowsLeft > 0) {
+        --band.rowsLeft;
+        return true;
+    }
+    band.rowsLeft = (1 << context->shiftY) - 1;
+    ++context->bandRow;
+    if (context->bandRow == context->bandHeight) {
+        band.origin += context->bandHeight;
+        if (!SetCoverageBand(context, band.origin))
+            return false;
+        context->bandRow = 0;
+    }
+    context->bandByteOffset = context->bandRow * context->maskRowBytes;
+    return true;
+}
+
+void SetupPerspectiveCamera(RenderContext *context, V3 &startRay)
+{
+    const double focal = context->focal;
+    const double dx = context->dx, dy = context->dy;
+    context->pixelFootprint = focal != 0.0 ? std::max(dx, dy) / focal : 0.0;
+    SetVisibleWindow(context);
+
+    context->rightStep = context->axisU;
+    VecCross(&context->downStep, &context->viewDir, &context->axisU);
+    V3 t;
+    VecScale(&startRay, focal, &context->viewDir);
+    VecAddTo(&startRay, VecScale(&t, context->x0, &context->rightStep));
+    VecAddTo(&startRay, VecScale(&t, context->y0, &context->downStep));
+    VecScaleBy(&context->rightStep, dx);
+    VecScaleBy(&context->downStep, dy);
+    AddWindowStart(context, startRay);
+    SetStepTables(context);
+}
+
+void SetupParallelCamera(RenderContext *context, V3 &startPosition)
+{
+    const double focal = context->focal;
+    const double dx = context->dx, dy = context->dy;
+    // One footprint for the frame: it does not grow with distance.
+    context->footprint = focal != 0.0 ? std::max(dx, dy) / focal : 0.0;
+    context->pixelFootprint = context->footprint;
+    SetVisibleWindow(context);
+
+    const double scale = focal != 0.0 ? 1.0 / focal : 0.0;
+    VecScale(&context->rightStep, scale, &context->axisU);
+    VecCross(&context->downStep, &context->viewDir, &context->rightStep);
+    V3 t;
+    VecScale(&startPosition, context->x0, &context->rightStep);
+    VecAddTo(&startPosition, VecScale(&t, context->y0, &context->downStep));
+    VecScaleBy(&context->rightStep, dx);
+    VecScaleBy(&context->downStep, dy);
+    AddWindowStart(context, startPosition);
+    // A column moves the ray position along x only and a row along y only:
+    // the loops, the edge searches and the supersampling grid step the
+    // position by these vectors as they step a perspective ray.
+    context->rightStep.y = context->rightStep.z = 0.0;
+    context->downStep.x = context->downStep.z = 0.0;
+    SetStepTables(context);
 }
 
 void BeginShadedFrame(RenderContext *context)
@@ -247,16 +337,20 @@ void FillLineBackground(RenderContext *context, int first, int end)
 
 int RenderShadedPerspective(RenderContext *context)
 {
-    const int n = std::clamp<int>(context->settings.antiAlias, 0, kHalvingLevels);
-    if (!context->row || (n > 0 && (!context->upperSamples || !context->edgeWeights)))
+    if (RowBuffersMissing(context))
         return RENDER_NO_MEMORY;
     V3 rowRay;
     SetupPerspectiveCamera(context, rowRay);
-    context->pixelSampler = context->jitter ? &TracePixelJitteredPersp : &TracePixelPersp;
-    context->jitter = static_cast<int16_t>(context->settings.subSamples >> 2);
-    context->maskRowBytes = ((context->gridW + 15) >> 3) & 0xfffe;
-    BeginShadedFrame(context);
-    return TraceShadedRows(context, rowRay);
+    return RunShadedLoop(context, rowRay, &TracePixelPersp, &TracePixelJitteredPersp);
+}
+
+int RenderShadedParallel(RenderContext *context)
+{
+    if (RowBuffersMissing(context))
+        return RENDER_NO_MEMORY;
+    V3 rowStart;
+    SetupParallelCamera(context, rowStart);
+    return RunShadedLoop(context, rowStart, &TracePixelParallel, &TracePixelJitteredParallel);
 }
 
 int TraceShadedRows(RenderContext *context, const V3 &startRay)
@@ -280,12 +374,9 @@ int TraceShadedRows(RenderContext *context, const V3 &startRay)
             return result;
     }
 
-    int bandOrigin = firstRow >> context->shiftY;
-    if (!SetCoverageBand(context, bandOrigin))
+    BandWalk band;
+    if (!StartBands(context, band, firstRow))
         return RENDER_ABORTED;
-    context->bandByteOffset = 0;
-    context->bandRow = 0;
-    const int rowsPerGridRow = 1 << context->shiftY;
     context->pixelY = firstRow;
     if (context->gradientOn)
         RowBackground(context);
@@ -296,22 +387,12 @@ int TraceShadedRows(RenderContext *context, const V3 &startRay)
     }
 
     RenOutPixel *row = RowBuffer(context);
-    int r = 0;
     for (int y = firstRow; y <= lastRow; ++y) {
         context->pixelY = y;
         if (context->gradientOn)
             RowBackground(context);
-        if (r == rowsPerGridRow) {
-            r = 0;
-            ++context->bandRow;
-            if (context->bandRow == context->bandHeight) {
-                bandOrigin += context->bandHeight;
-                if (!SetCoverageBand(context, bandOrigin))
-                    return RENDER_ABORTED;
-                context->bandRow = 0;
-            }
-            context->bandByteOffset = context->bandRow * context->maskRowBytes;
-        }
+        if (!NextBandRow(context, band))
+            return RENDER_ABORTED;
         ResetPixelRecord(context);
         FillLineBackground(context, 0, firstColumn);
 
@@ -351,13 +432,12 @@ int TraceShadedRows(RenderContext *context, const V3 &startRay)
             ResetPixelRecord(context);
             FillLineBackground(context, lastColumn + 1, w);
         }
-        if (!SendRow(context))
+        if (!SendPictureRow(context))
             return RENDER_REFUSED;
         RowProgress(context);
         VecAddTo(&rowRay, &context->downStep);
         context->screenY += context->dy;
         ray = rowRay;
-        ++r;
     }
 
     ResetPixelRecord(context);

@@ -15,6 +15,7 @@
 #include "ren/setup/item_lists.h"
 #include "ren/setup/random_noise.h"
 #include "ren/trace/pixel_colours.h"
+#include "ren/trace/parallel_search.h"
 #include "ren/trace/primary_search.h"
 #include "ren/trace/trace_shade.h"
 
@@ -33,15 +34,6 @@ constexpr int kMaxStalls = 1024;
 bool DepthWanted(const RenderContext *context) { return context->geometry.requests & RO_REQUEST_DEPTH; }
 bool ExtraWanted(const RenderContext *context) { return context->geometry.requests & RO_REQUEST_EXTRA; }
 
-// The coverage gate: false when the pixel's grid cell can show nothing.
-bool CellMayHit(const RenderContext *context)
-{
-    if (context->plainItems)
-        return true;
-    const GroupNode *root = context->groupRoot;
-    return root && root->map && (static_cast<const uint8_t *>(root->map)[context->cellByte] & context->cellBit);
-}
-
 PixelColour LowBytes(const ColourSum &sum)
 {
     return PixelColour{{static_cast<uint8_t>(sum.c[0]), static_cast<uint8_t>(sum.c[1]),
@@ -56,9 +48,10 @@ int ClampFade(int fade) { return fade < 0 ? 0 : fade > 255 ? 255 : fade; }
 // written). A partly faded surface shares the pixel with what lies behind
 // it; with the first sample of a pixel the depth and extra values are
 // weighted the same way.
+template <class Search>
 bool TraceAlongRay(RenderContext *context, ColourSum &out)
 {
-    RenderItem *item = FindPrimaryHit(context);
+    RenderItem *item = Search::Nearest(context);
     if (!item)
         return false;
     double t = context->bestHit->distance;
@@ -90,7 +83,7 @@ bool TraceAlongRay(RenderContext *context, ColourSum &out)
         context->ray.direction = direction;
         ColourSum behind{};
         int g = 0;
-        if (RenderItem *next = FindPrimaryHitBeyond(context)) {
+        if (RenderItem *next = Search::Beyond(context)) {
             t = context->bestHit->distance;
             g = ClampFade(TraceShade(context, next->record, behind, 1, context->eyeMedia, 255, t));
             ClampPixelColor(context, behind);
@@ -138,49 +131,14 @@ bool SumsDiffer(const ColourSum &a, const ColourSum &b, int threshold)
     return false;
 }
 
-// The three sub-samples of a group not yet traced, added to the one that
-// was, and the group's mean.
-void RefineGroup(RenderContext *context, ColourSum &group, int base, int traced, const V3 &direction)
-{
-    uint64_t sum[4] = {group.c[0], group.c[1], group.c[2], group.c[3]};
-    for (int i = 0; i < 4; ++i) {
-        if (i == traced)
-            continue;
-        context->subSample = static_cast<int16_t>(base + i);
-        context->ray.direction = direction;
-        ColourSum s{};
-        TraceSamplePersp(context, s);
-        for (int ch = 0; ch < 4; ++ch)
-            sum[ch] += s.c[ch];
-    }
-    for (int ch = 0; ch < 4; ++ch)
-        group.c[ch] = SaturateUint32(sum[ch] / 4);
-}
-
-}  // namespace
-
-void TracePixelPersp(RenderContext *context, const V3 &ray, PixelColour &out)
-{
-    ++context->sampleCount;
-    if (!CellMayHit(context)) {
-        BackgroundSample(context, out);
-        return;
-    }
-    context->ray.direction = ray;
-    VecNormalizeKeepZero(&context->ray.direction);
-    ColourSum k{};
-    if (!TraceAlongRay(context, k)) {
-        BackgroundSample(context, out);
-        return;
-    }
-    out = LowBytes(k);
-}
-
-void TraceSamplePersp(RenderContext *context, ColourSum &sum)
+// The sample colour along the context's ray: the background on a miss.
+// The depth and extra values of the pixel come from its first sample only.
+template <class Search>
+void TraceSample(RenderContext *context, ColourSum &sum)
 {
     ++context->subSampleCounter;
     const bool depth = DepthWanted(context);
-    if (!TraceAlongRay(context, sum)) {
+    if (!TraceAlongRay<Search>(context, sum)) {
         PixelColour bg;
         BackgroundSample(context, bg);
         sum = SumOf(bg);
@@ -198,16 +156,44 @@ void TraceSamplePersp(RenderContext *context, ColourSum &sum)
     }
 }
 
-void TracePixelJitteredPersp(RenderContext *context, const V3 &ray, PixelColour &out)
+// The three sub-samples of a group not yet traced, added to the one that
+// was, and the group's mean.
+template <class Search>
+void RefineGroup(RenderContext *context, ColourSum &group, int base, int traced, const V3 &direction)
 {
-    ++context->sampleCount;
-    if (!CellMayHit(context)) {
+    uint64_t sum[4] = {group.c[0], group.c[1], group.c[2], group.c[3]};
+    for (int i = 0; i < 4; ++i) {
+        if (i == traced)
+            continue;
+        context->subSample = static_cast<int16_t>(base + i);
+        context->ray.direction = direction;
+        ColourSum s{};
+        TraceSample<Search>(context, s);
+        for (int ch = 0; ch < 4; ++ch)
+            sum[ch] += s.c[ch];
+    }
+    for (int ch = 0; ch < 4; ++ch)
+        group.c[ch] = SaturateUint32(sum[ch] / 4);
+}
+
+// One pixel along the direction the caller has set.
+template <class Search>
+void TracePixel(RenderContext *context, PixelColour &out)
+{
+    ColourSum k{};
+    if (!TraceAlongRay<Search>(context, k)) {
         BackgroundSample(context, out);
         return;
     }
-    V3 direction = ray;
-    VecNormalizeKeepZero(&direction);
-    context->ray.direction = direction;
+    out = LowBytes(k);
+}
+
+// The motion-blur sub-samples of one pixel along the direction the caller
+// has set.
+template <class Search>
+void TracePixelJittered(RenderContext *context, PixelColour &out)
+{
+    const V3 direction = context->ray.direction;
     context->subSampleCounter = 0;
     context->depthSum = 0.0;
     context->extraSum[0] = context->extraSum[1] = 0;
@@ -218,7 +204,7 @@ void TracePixelJitteredPersp(RenderContext *context, const V3 &ray, PixelColour 
     int traced = RandomByte() & 3;
     context->subSample = static_cast<int16_t>(traced);
     ColourSum group{};
-    TraceSamplePersp(context, group);
+    TraceSample<Search>(context, group);
     uint64_t total[4] = {};
     bool changed = false;
     int base = 4;
@@ -227,10 +213,10 @@ void TracePixelJitteredPersp(RenderContext *context, const V3 &ray, PixelColour 
         context->subSample = static_cast<int16_t>(base + next);
         context->ray.direction = direction;
         ColourSum sample{};
-        TraceSamplePersp(context, sample);
+        TraceSample<Search>(context, sample);
         const bool differs = SumsDiffer(sample, group, threshold);
         if (differs || changed)
-            RefineGroup(context, group, base - 4, traced, direction);
+            RefineGroup<Search>(context, group, base - 4, traced, direction);
         for (int ch = 0; ch < 4; ++ch)
             total[ch] += group.c[ch];
         group = sample;
@@ -238,7 +224,7 @@ void TracePixelJitteredPersp(RenderContext *context, const V3 &ray, PixelColour 
         changed = differs;
     }
     if (changed)
-        RefineGroup(context, group, base - 4, traced, direction);
+        RefineGroup<Search>(context, group, base - 4, traced, direction);
     for (int ch = 0; ch < 4; ++ch)
         total[ch] += group.c[ch];
 
@@ -256,6 +242,93 @@ void TracePixelJitteredPersp(RenderContext *context, const V3 &ray, PixelColour 
             context->pixel.extra2 = static_cast<int16_t>(context->extraSum[1] / context->subSampleCounter);
         }
     }
+}
+
+// The searches of the two projections. Behind a faded surface the search
+// is repeated beyond it; the minimum distances the sampler raised for it
+// are back at their standing values afterwards.
+struct PerspectiveSearch {
+    static RenderItem *Nearest(RenderContext *context) { return FindPrimaryHit(context); }
+    static RenderItem *Beyond(RenderContext *context) { return FindPrimaryHitBeyond(context); }
+};
+
+struct ParallelSearch {
+    static RenderItem *Nearest(RenderContext *context) { return FindNearestParallelHit(context); }
+    static RenderItem *Beyond(RenderContext *context)
+    {
+        RenderItem *found = FindNearestParallelHit(context);
+        context->triangleMinDistance = 0.001;
+        context->primaryMinDistance = 0.0;
+        return found;
+    }
+};
+
+constexpr V3 kParallelDirection{0.0, 0.0, 1.0};
+
+}  // namespace
+
+namespace {
+
+// The start of every pixel: its sample count, and the coverage gate, which
+// gives the background at once (false) where the grid cell shows nothing.
+// Otherwise the ray direction is set: the pixel's ray made unit, or +z
+// from the ray position.
+bool AimPerspective(RenderContext *context, const V3 &ray, PixelColour &out)
+{
+    ++context->sampleCount;
+    if (!CellMayHit(context)) {
+        BackgroundSample(context, out);
+        return false;
+    }
+    context->ray.direction = ray;
+    VecNormalizeKeepZero(&context->ray.direction);
+    return true;
+}
+
+bool AimParallel(RenderContext *context, const V3 &position, PixelColour &out)
+{
+    ++context->sampleCount;
+    context->parallelOrigin = position;
+    if (!CellMayHit(context)) {
+        BackgroundSample(context, out);
+        return false;
+    }
+    context->ray.direction = kParallelDirection;
+    return true;
+}
+
+}  // namespace
+
+void TracePixelPersp(RenderContext *context, const V3 &ray, PixelColour &out)
+{
+    if (AimPerspective(context, ray, out))
+        TracePixel<PerspectiveSearch>(context, out);
+}
+
+void TraceSamplePersp(RenderContext *context, ColourSum &sum) { TraceSample<PerspectiveSearch>(context, sum); }
+
+void TracePixelJitteredPersp(RenderContext *context, const V3 &ray, PixelColour &out)
+{
+    if (AimPerspective(context, ray, out))
+        TracePixelJittered<PerspectiveSearch>(context, out);
+}
+
+void TracePixelParallel(RenderContext *context, const V3 &position, PixelColour &out)
+{
+    if (AimParallel(context, position, out))
+        TracePixel<ParallelSearch>(context, out);
+}
+
+void TraceSampleParallel(RenderContext *context, ColourSum &sum)
+{
+    context->ray.direction = kParallelDirection;
+    TraceSample<ParallelSearch>(context, sum);
+}
+
+void TracePixelJitteredParallel(RenderContext *context, const V3 &position, PixelColour &out)
+{
+    if (AimParallel(context, position, out))
+        TracePixelJittered<ParallelSearch>(context, out);
 }
 
 void BackgroundSample(RenderContext *context, PixelColour &out)

@@ -17,6 +17,8 @@
 #include "ren/setup/item_lists.h"
 #include "ren/trace/accept_hit.h"
 #include "ren/trace/origin_terms.h"
+#include "ren/trace/patch_cache.h"
+#include "ren/trace/patch_subdivide.h"
 #include "ren/trace/ray_frame.h"
 #include "ren/trace/triangle_edges.h"
 
@@ -190,7 +192,8 @@ int IntersectRecord(RenderContext *context, RenderRecord *record)
         return IntersectQuadricRecord(context, record, rule);
     if (kind == RK_TRIANGLE_BATCH || kind == RK_SMOOTH_TRIANGLE_BATCH)
         return IntersectTrisetRecord(context, record);
-    // Bicubic patches are not traced yet.
+    if (kind == RK_PATCH)
+        return IntersectPatchRecord(context, record);
     return 0;
 }
 
@@ -232,6 +235,26 @@ int PointRootsScaled(RenderContext *context, RenderRecord *record, double A, dou
 int PointRootsSigned(RenderContext *context, RenderRecord *record, double A, double B)
 {
     return SelectPointRoot(context, record, A, B, SIGNED);
+}
+
+int IntersectPatchRecord(RenderContext *context, RenderRecord *r)
+{
+    auto *record = static_cast<PatchRecord *>(r);
+    const V3 &O = *context->secondaryOrigin, &D = context->ray.direction;
+    const V3 w = Sub(record->centre, O);
+    const double wD = Dot(D, w);
+    if (record->boundRadius - Dot(w, w) + wD * wD < 0.0 || !context->patchScratch)
+        return 0;  // the ray's line misses the bounding sphere
+    if (!context->rayFrameValid)
+        SetupRayFrame(context);
+    context->patchAccept = &AcceptPointHitNotSelf;
+    context->patchBoxTest = &RayBoxTestFromOrigin;
+    context->patchTransform = &TransformToRayFrameFromOrigin;
+    PatchNode *tree = PatchTreeInOrder(&context->secondaryPatches, record);
+    if (!PatchSubdivideHit(context, record, record->control, 0.0, 0.0, 0, tree))
+        return 0;
+    SwapHits(context);
+    return 1;
 }
 
 int IntersectTrisetRecord(RenderContext *context, RenderRecord *r)

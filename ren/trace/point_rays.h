@@ -45,5 +45,8 @@ int PointRootsSigned(RenderContext *context, RenderRecord *record, double A, dou
 // Triangle sets (kinds 218, 219): 1 with the nearest accepted triangle in
 // the scratch hit, else 0.
 int IntersectTrisetRecord(RenderContext *context, RenderRecord *record);
+// Bicubic patches: the nearest accepted hit of the subdivision search, in
+// the secondary patch cache; 0 or 1.
+int IntersectPatchRecord(RenderContext *context, RenderRecord *record);
 
 #endif

@@ -7,6 +7,7 @@
 #include "ren/setup/coverage_mask.h"
 #include "ren/setup/item_lists.h"
 #include "ren/trace/intersect_surfaces.h"
+#include "ren/trace/patch_subdivide.h"
 #include "ren/trace/ray_frame.h"
 
 #include <bit>
@@ -15,8 +16,6 @@ namespace {
 
 constexpr double kNoHit = 2147483647.0;
 
-using ItemFn = int (*)(RenderContext *, RenderItem *);
-
 // A record of a motion-blurred level belongs to the sub-sample of its copy
 // number.
 bool InOtherSubSample(const RenderContext *context, const RenderRecord *record)
@@ -24,7 +23,28 @@ bool InOtherSubSample(const RenderContext *context, const RenderRecord *record)
     return record->blurCopy != 0 && record->blurCopy - 1 != context->subSample;
 }
 
-int IntersectByKind(RenderContext *context, RenderItem *item, bool useMin)
+// Patches seen by primary rays (kind 217). In the hierarchy walks a patch
+// small on screen is passed over where the screen position lies outside
+// its rectangle, and the box test looks only at the faces the ray enters
+// by (the surface lies wholly in front of the eye).
+int IntersectPatchItem(RenderContext *context, RenderItem *item, bool inGroup)
+{
+    const auto *terms = reinterpret_cast<const PatchItemTerms *>(ItemTerms(item));
+    if (inGroup && terms->rect) {
+        const ScreenRect &r = *terms->rect;
+        const double x = context->screenX, y = context->screenY;
+        if (x < r.minX || x > r.maxX || y < r.minY || y > r.maxY)
+            return 0;
+    }
+    if (!context->rayFrameValid)
+        SetupRayFrame(context);
+    context->patchBoxTest = inGroup ? &RayBoxEntryTest : &RayBoxTest;
+    context->patchTransform = &TransformToRayFrame;
+    context->patchAccept = context->acceptHit;
+    return PrimaryPatchSearch(context, item->record, terms->oneSided != 0, &PatchSubdivideHitStatus);
+}
+
+int IntersectByKind(RenderContext *context, RenderItem *item, bool useMin, bool inGroup)
 {
     RenderRecord *record = item->record;
     if (InOtherSubSample(context, record))
@@ -48,7 +68,8 @@ int IntersectByKind(RenderContext *context, RenderItem *item, bool useMin)
         return IntersectTriaxialItem(context, item, useMin);
     if (kind == RK_TRIANGLE_BATCH || kind == RK_SMOOTH_TRIANGLE_BATCH)
         return IntersectTrisetItem(context, item);
-    // Bicubic patches are not traced yet.
+    if (kind == RK_PATCH)
+        return IntersectPatchItem(context, item, inGroup);
     return 0;
 }
 
@@ -57,7 +78,9 @@ bool CellCovered(const RenderContext *context, const uint8_t *mask)
     return mask && (mask[context->cellByte] & context->cellBit);
 }
 
-void TakeCandidate(RenderContext *context, RenderItem *item, int code, RenderItem **found)
+// The walk and the hand-over, inlined into the perspective search; the
+// exported forms below serve the parallel search.
+inline void TakeCandidateInline(RenderContext *context, RenderItem *item, int code, RenderItem **found)
 {
     context->scratchHit->rootCode = code;
     if (!code)
@@ -68,15 +91,14 @@ void TakeCandidate(RenderContext *context, RenderItem *item, int code, RenderIte
     *found = item;
 }
 
-// 1 when the walk must stop: an item at least as far as the best hit.
-int WalkGroupNodes(RenderContext *context, GroupNode *node, RenderItem **found, ItemFn intersect)
+int WalkGroups(RenderContext *context, GroupNode *node, RenderItem **found, ItemFn intersect)
 {
     if (!CellCovered(context, static_cast<const uint8_t *>(node->map)))
         return 0;
     if (!node->itemChildren) {
         auto *child = static_cast<GroupNode *>(node->firstChild);
         for (int i = 0; i < node->count && child; ++i, child = child->next)
-            if (WalkGroupNodes(context, child, found, intersect))
+            if (WalkGroups(context, child, found, intersect))
                 return 1;
         return 0;
     }
@@ -86,12 +108,12 @@ int WalkGroupNodes(RenderContext *context, GroupNode *node, RenderItem **found, 
             return 1;
         const RenderRecord *record = item->record;
         if (record->outlineMask && CellCovered(context, *record->outlineMask))
-            TakeCandidate(context, item, intersect(context, item), found);
+            TakeCandidateInline(context, item, intersect(context, item), found);
     }
     return 0;
 }
 
-// The items of the cell's list in chain order: those WalkGroupNodes
+// The items of the cell's list in chain order: those WalkGroups
 // intersects, with the same stop at the first item as far as the best hit.
 void WalkCellItems(RenderContext *context, RenderItem **found, ItemFn intersect)
 {
@@ -99,7 +121,7 @@ void WalkCellItems(RenderContext *context, RenderItem **found, ItemFn intersect)
     RenderItem *const *item = context->bandCellItems + context->bandCellStart[cell];
     RenderItem *const *end = context->bandCellItems + context->bandCellStart[cell + 1];
     for (; item != end && (*item)->nearDistance < context->bestHit->distance; ++item)
-        TakeCandidate(context, *item, intersect(context, *item), found);
+        TakeCandidateInline(context, *item, intersect(context, *item), found);
 }
 
 RenderItem *Search(RenderContext *context, ItemFn inGroup)
@@ -110,23 +132,36 @@ RenderItem *Search(RenderContext *context, ItemFn inGroup)
     if (context->groupRoot && context->bandCellStart)
         WalkCellItems(context, &found, inGroup);
     else if (context->groupRoot)
-        WalkGroupNodes(context, context->groupRoot, &found, inGroup);
+        WalkGroups(context, context->groupRoot, &found, inGroup);
     for (RenderItem *item = context->plainItems; item && item->nearDistance < context->bestHit->distance;
          item = item->next)
-        TakeCandidate(context, item, IntersectItem(context, item), &found);
+        TakeCandidateInline(context, item, IntersectItem(context, item), &found);
     return found;
 }
 
 }  // namespace
 
-int IntersectItem(RenderContext *context, RenderItem *item) { return IntersectByKind(context, item, true); }
+void TakeCandidate(RenderContext *context, RenderItem *item, int code, RenderItem **found)
+{
+    TakeCandidateInline(context, item, code, found);
+}
+
+int WalkGroupNodes(RenderContext *context, GroupNode *node, RenderItem **found, ItemFn intersect)
+{
+    return WalkGroups(context, node, found, intersect);
+}
+
+int IntersectItem(RenderContext *context, RenderItem *item) { return IntersectByKind(context, item, true, false); }
 
 int IntersectPrimitiveInGroup(RenderContext *context, RenderItem *item)
 {
-    return IntersectByKind(context, item, true);
+    return IntersectByKind(context, item, true, true);
 }
 
-int IntersectPrimitiveNoMin(RenderContext *context, RenderItem *item) { return IntersectByKind(context, item, false); }
+int IntersectPrimitiveNoMin(RenderContext *context, RenderItem *item)
+{
+    return IntersectByKind(context, item, false, true);
+}
 
 RenderItem *FindPrimaryHit(RenderContext *context) { return Search(context, IntersectPrimitiveNoMin); }
 

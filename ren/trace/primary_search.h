@@ -8,6 +8,7 @@
 
 struct RenderContext;
 struct RenderItem;
+struct GroupNode;
 
 // The item holding the nearest accepted hit (in the best hit), or null.
 RenderItem *FindPrimaryHit(RenderContext *context);
@@ -23,5 +24,16 @@ RenderItem *FindPrimaryHitBeyond(RenderContext *context);
 int IntersectItem(RenderContext *context, RenderItem *item);
 int IntersectPrimitiveInGroup(RenderContext *context, RenderItem *item);
 int IntersectPrimitiveNoMin(RenderContext *context, RenderItem *item);
+
+// The pieces both projections' searches share. The code of an item's
+// intersection goes into the scratch hit; a non-zero code exchanges best
+// and scratch and makes the item the found one.
+void TakeCandidate(RenderContext *context, RenderItem *item, int code, RenderItem **found);
+// The walk of the hierarchy of outlined items with the given intersection:
+// a group whose mask leaves the traced cell out is skipped, an item of a
+// covered outline intersected; 1 when the walk must stop (an item at least
+// as far as the best hit).
+using ItemFn = int (*)(RenderContext *context, RenderItem *item);
+int WalkGroupNodes(RenderContext *context, GroupNode *node, RenderItem **found, ItemFn intersect);
 
 #endif

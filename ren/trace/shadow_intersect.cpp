@@ -9,6 +9,8 @@
 #include "ren/render_record.h"
 #include "ren/setup/light_buffers.h"
 #include "ren/trace/origin_terms.h"
+#include "ren/trace/patch_cache.h"
+#include "ren/trace/patch_subdivide.h"
 #include "ren/trace/ray_frame.h"
 #include "ren/trace/shadow_tests.h"
 #include "ren/trace/triangle_edges.h"
@@ -83,7 +85,13 @@ int ShadowKindHit(RenderContext *context, RenderRecord *record, const V3 &v, con
     }
     if (kind == RK_TRIANGLE_BATCH || kind == RK_SMOOTH_TRIANGLE_BATCH)
         return ShadowTrisetHit(context, record);
-    // Bicubic patches cast no shadows yet.
+    if (kind == RK_PATCH) {
+        if (!context->patchScratch)
+            return 1;
+        auto *patch = static_cast<PatchRecord *>(record);
+        PatchNode *tree = LightPatchCache(context, record);
+        return PatchSubdivideLight(context, record, patch->control, 0.0, 0.0, 0, tree);
+    }
     return 1;
 }
 

@@ -120,6 +120,24 @@ V3 BatchVertexNormal(const TriangleBatchRecord *r, const HitRecord *hit)
     return UnitOrZero(n);
 }
 
+// Patches: the u and v tangents blended bilinearly from the corner tangents
+// of the sub-patch hit, at the hit's position in it; the normal is their
+// cross product.
+V3 PatchNormal(HitRecord *hit)
+{
+    const double u = hit->s / 3.0, v = hit->t / 3.0;
+    const double w[4] = {(1.0 - u) * (1.0 - v), u * (1.0 - v), (1.0 - u) * v, u * v};
+    const V3 *T = hit->cornerTangents;
+    V3 tu{}, tv{};
+    for (int k = 0; k < 4; ++k) {
+        tu = Add(tu, Scale(w[k], T[k]));
+        tv = Add(tv, Scale(w[k], T[4 + k]));
+    }
+    hit->tangentU = tu;
+    hit->tangentV = tv;
+    return UnitOrZero({tu.y * tv.z - tu.z * tv.y, tu.z * tv.x - tu.x * tv.z, tu.x * tv.y - tu.y * tv.x});
+}
+
 }  // namespace
 
 void SetHitNormal(RenderContext *context, RenderRecord *record)
@@ -157,8 +175,9 @@ void SetHitNormal(RenderContext *context, RenderRecord *record)
     else if ((kind == RK_TRIANGLE_BATCH || kind == RK_SMOOTH_TRIANGLE_BATCH) && InBatch(record, hit->triangle))
         N = kind == RK_TRIANGLE_BATCH ? static_cast<const TriangleBatchRecord *>(record)->normals[hit->triangle]
                                       : BatchVertexNormal(static_cast<const TriangleBatchRecord *>(record), hit);
-    // Patch hits do not carry the corner tangents of their sub-patch yet, and
-    // any other kind keeps the normal as it was.
+    else if (kind == RK_PATCH)
+        N = PatchNormal(hit);
+    // Any other kind keeps the normal as it was.
     hit->cosine = Dot(N, context->ray.direction);
     hit->side = SideOf(hit->cosine);
 }

@@ -50,27 +50,9 @@ TEST(DepthOfFieldWeight, IsZeroInFocusHalfAtTheFalloffAndNeverDividesByZero)
     EXPECT_EQ(DepthOfFieldWeight(0.0, 0.0, 0.0), 0);
 }
 
-class DepthOfFieldTest : public ::testing::Test {
+class DepthOfFieldTest : public KeptOutputTest {
 protected:
-    void SetUp() override
-    {
-        std::memset(&vorn, 0, sizeof vorn);
-        g_vorn = &vorn;
-        VnSetVorn(&vorn);
-        ASSERT_EQ(InitClassSystem(), 1);
-        ASSERT_EQ(Keeper::Register(), 1);
-        writer = VnObjCreate(Keeper::kClass, nullptr);
-        filter = VnObjCreate(CLASS_DEPTH_OF_FIELD, nullptr);
-        ASSERT_NE(filter, nullptr);
-    }
-    void TearDown() override
-    {
-        VnSendMsg(filter, 2, 0);
-        VnSendMsg(writer, 2, 0);
-        VnClFree();
-        VnSetVorn(nullptr);
-        g_vorn = nullptr;
-    }
+    DepthOfFieldTest() : KeptOutputTest(CLASS_DEPTH_OF_FIELD) {}
 
     RenOutGeometry Attach(int w, int h, int border, double blur, double range, double focus)
     {
@@ -103,9 +85,7 @@ protected:
         ASSERT_EQ(SendMsgTags(filter, RO_CLOSE, RO_SUCCESS, 1, 0), 1);
     }
 
-    GlobalContext vorn;
-    void *writer = nullptr;
-    void *filter = nullptr;
+    void *&filter = output;
 };
 
 TEST_F(DepthOfFieldTest, AttachAsksForDepthAndARadiusOfMarginWhereTheBordersLackIt)

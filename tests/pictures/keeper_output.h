@@ -6,10 +6,14 @@
 #define VORN_TESTS_PICTURES_KEEPER_OUTPUT_H
 
 #include "core/class_calls.h"
+#include "core/engine_globals.h"
 #include "model/class_system.h"
 #include "pictures/ren_out.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 struct KeptRow {
@@ -81,6 +85,39 @@ struct Keeper {
         return ClCreateTags(CLASS_RENOUT, CLTAG_DISPATCHER, &Dispatch, CLTAG_ID, kClass, CLTAG_NAME, "Keeper", CLTAG_SIZE,
                             sizeof(RenOut), 0) != nullptr;
     }
+};
+
+// The class system with the Keeper, a writer of it and one output object of
+// the class under test.
+class KeptOutputTest : public ::testing::Test {
+protected:
+    explicit KeptOutputTest(unsigned classId) : classId_(classId) {}
+    void SetUp() override
+    {
+        std::memset(&vorn, 0, sizeof vorn);
+        g_vorn = &vorn;
+        VnSetVorn(&vorn);
+        ASSERT_EQ(InitClassSystem(), 1);
+        ASSERT_EQ(Keeper::Register(), 1);
+        writer = VnObjCreate(Keeper::kClass, nullptr);
+        output = VnObjCreate(classId_, nullptr);
+        ASSERT_NE(output, nullptr);
+    }
+    void TearDown() override
+    {
+        VnSendMsg(output, 2, 0);
+        VnSendMsg(writer, 2, 0);
+        VnClFree();
+        VnSetVorn(nullptr);
+        g_vorn = nullptr;
+    }
+
+    GlobalContext vorn;
+    void *writer = nullptr;
+    void *output = nullptr;
+
+private:
+    unsigned classId_;
 };
 
 #endif

@@ -17,27 +17,9 @@
 
 namespace {
 
-class ScalerTest : public ::testing::Test {
+class ScalerTest : public KeptOutputTest {
 protected:
-    void SetUp() override
-    {
-        std::memset(&vorn, 0, sizeof vorn);
-        g_vorn = &vorn;
-        VnSetVorn(&vorn);
-        ASSERT_EQ(InitClassSystem(), 1);
-        ASSERT_EQ(Keeper::Register(), 1);
-        writer = VnObjCreate(Keeper::kClass, nullptr);
-        scaler = VnObjCreate(CLASS_SCALER, nullptr);
-        ASSERT_NE(scaler, nullptr);
-    }
-    void TearDown() override
-    {
-        VnSendMsg(scaler, 2, 0);
-        VnSendMsg(writer, 2, 0);
-        VnClFree();
-        VnSetVorn(nullptr);
-        g_vorn = nullptr;
-    }
+    ScalerTest() : KeptOutputTest(CLASS_SCALER) {}
 
     // Sets the factors and attaches writer and Scaler to a picture of
     // w x h; the geometry as the render then sees it.
@@ -63,9 +45,7 @@ protected:
         return SendMsgTags(scaler, RO_LINE, RO_ROW, r, RO_PIXELS, pixels, RO_BACKGROUND, background, 0);
     }
 
-    GlobalContext vorn;
-    void *writer = nullptr;
-    void *scaler = nullptr;
+    void *&scaler = output;
 };
 
 RenOutPixel Pixel(uint8_t r, uint8_t g, uint8_t b, double depth = 0.0)

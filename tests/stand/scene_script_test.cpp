@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -60,15 +61,24 @@ TEST_F(SceneScripts, RenderingAQueuedScriptWritesItsPicture)
     EXPECT_EQ(picture.size(), 18u + 640u * 512u * 3u);
 }
 
-TEST_F(SceneScripts, APictureWithoutItsLoopFailsItsEntry)
+TEST_F(SceneScripts, EveryRenderModeAndProjectionWritesAWholePicture)
 {
-    // The grey preview (render mode 0) has no picture loop yet.
-    dir.write("scene.vnl", "\"\" \"\" \"grey.tga\" 0 2 0 0 0 8 1.0 32 24 0 0 32 24 1 1 1 1 0 3 50 "
-                           "0 0 0 0  0 0 0 0  0 0 0 0  0 0 0 0  0 0 0 0  1 0 1 RSPEC\n"
-                           "2 \"root\" 0 \"C\" C_LEVEL DROP\n");
-    ProgramRun run = RunProgram({"-r", "scene.vnl"}, "", dir.path());
-    EXPECT_EQ(run.status, 7) << run.out;
-    EXPECT_NE(run.err.find("Rendering failed"), std::string::npos) << run.err;
+    // Render modes 0 (grey preview) to 5 (outlines), each under perspective
+    // and under parallel projection (flag 32).
+    for (const char *mode : {"0", "1", "2", "3", "4", "5"})
+        for (const char *flags : {"0", "32"}) {
+            dir.write("scene.vnl", std::string("\"\" \"\" \"pic.tga\" ") + mode + " 2 0 0 0 " + flags +
+                                       " 1.0 32 24 0 0 32 24 1 1 1 1 0 3 50 "
+                                       "0 0 0 0  0 0 0 0  0 0 0 0  0 0 0 0  0 0 0 0  1 0 1 RSPEC\n"
+                                       "2 \"root\" 0 \"C\" C_LEVEL DROP\n"
+                                       "0 0 0  0.1 0 0  0 0.1 0  0 0 0.1  255 255 255 255 \"b\" 0 \"C\" "
+                                       "C_ELLIPSOID DROP\n");
+            std::remove(dir.file("pic.tga").c_str());
+            ProgramRun run = RunProgram({"-r", "scene.vnl"}, "", dir.path());
+            EXPECT_EQ(run.status, 0) << mode << " " << flags << run.out << run.err;
+            EXPECT_EQ(run.err.find("Rendering failed"), std::string::npos) << run.err;
+            EXPECT_EQ(ReadFileText(dir.file("pic.tga")).size(), 18u + 32u * 24u * 3u) << mode << " " << flags;
+        }
 }
 
 TEST_F(SceneScripts, RenderWithoutASceneFailsTheText)

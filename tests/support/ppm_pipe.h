@@ -12,6 +12,9 @@ struct RgbPicture {
     int width = 0, height = 0;
     std::vector<uint8_t> rgb;  // rows top first, three bytes a pixel
     const uint8_t *at(int x, int y) const { return &rgb[3 * (static_cast<size_t>(y) * width + x)]; }
+    int R(int x, int y) const { return at(x, y)[0]; }
+    int G(int x, int y) const { return at(x, y)[1]; }
+    int B(int x, int y) const { return at(x, y)[2]; }
 };
 
 // Runs the command (through the shell: give it only our own paths) and

@@ -106,7 +106,7 @@ TEST_F(SceneWords, AFailedPictureFailsRenderAndSetsTheAbortFlag)
 {
     ASSERT_EQ(Run("0 \"root\" 0 \"C\" C_LEVEL DROP 0.0 0.0 0.0 0 0 0 0 \"p\" 0 \"C\" C_OFFSET DROP"), 1) << out;
     rs()->outputFormat = 0;
-    rs()->renderMode = 0;
+    rs()->antiAlias = 99;  // refused by the set-up
     rs()->windowW = 10;
     EXPECT_EQ(Run("RENDER 5 ."), 0);
     EXPECT_TRUE(Reported(2038)) << out;
@@ -123,7 +123,7 @@ TEST_F(SceneWords, AFailedPictureFailsRenderAndSetsTheAbortFlag)
 TEST_F(SceneWords, PlayNumbersTheOutputNameOnlyWhileItRuns)
 {
     ASSERT_EQ(Run("0 \"root\" 0 \"C\" C_LEVEL DROP"), 1);
-    rs()->renderMode = 0;
+    rs()->antiAlias = 99;  // the picture fails, which ends PLAY
     std::strcpy(rs()->outputName, "");
     // The evaluation before the picture takes the frame number from the time.
     gp()->time = 7.0 / 39.0;

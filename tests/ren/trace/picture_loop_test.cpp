@@ -3,7 +3,8 @@
 // end the loop, the background and its gradient, anti-aliasing that
 // touches only the pixels at edges, the edge search and the supersampling
 // grid, the clamp of colour sums, the coverage gate of the samplers, the
-// progress display, and the loop RenderFrame chooses.
+// progress display, the loop RenderFrame chooses, and the grey preview's
+// pairs of columns.
 #include "ren/render_context.h"
 #include "ren/render_entry.h"
 #include "ren/render_record.h"
@@ -14,6 +15,7 @@
 #include "ren/trace/picture_loop.h"
 #include "ren/trace/pixel_colours.h"
 #include "ren/trace/pixel_sampler.h"
+#include "ren/trace/quick_preview.h"
 
 #include "../../model/engine_fixture.h"
 #include "../../support/pixel_neighbours.h"
@@ -573,34 +575,74 @@ TEST_F(PictureLoop, ProgressMovesWithEveryRowSent)
     EXPECT_EQ(g_capture.attempts, Rows(0, 10));
 }
 
-TEST_F(PictureLoop, RenderFrameTracesOnlyTheShadedPerspectiveModes)
+int g_accepted = 0;
+int CountAccepts(RenderContext *, RenderRecord *)
+{
+    ++g_accepted;
+    return 1;
+}
+
+TEST_F(PictureLoop, TheGreyPreviewTracesAPlaneSeenHeadOnAtEverySecondPixel)
+{
+    // A plane facing the eye, in front of every pixel: all grey values of
+    // a row are equal, so the pixels between the traced ones are copied.
+    const struct {
+        int w;
+        int traced;  // pixels a row traces: the even columns and the last
+    } cases[] = {{9, 5}, {8, 5}, {2, 2}, {1, 1}};
+    for (const auto &k : cases) {
+        RenderContext *c = Make(k.w, 4, 0);
+        c->settings.renderMode = RENDER_GREY;
+        PlaneRecord plane{};
+        plane.kind = RK_PLANE + 3;
+        plane.normal = V3{0, 0, 1};
+        plane.centre = V3{0, 0, 5};
+        plane.distance = 5.0;
+        struct {
+            RenderItem item;
+            double level;
+        } planeItem{{nullptr, &plane, 5.0}, 120.0};
+        c->plainItems = &planeItem.item;
+        c->acceptHit = &CountAccepts;
+        g_accepted = 0;
+        std::vector<int32_t> grey(k.w, -1);
+        c->row = grey.data();
+        g_capture = Capture{};  // width 0: the capture keeps shaded rows only
+        ASSERT_EQ(RenderQuickPerspective(c), RENDER_DONE) << k.w;
+        EXPECT_EQ(g_accepted, k.traced * 4) << k.w;
+        EXPECT_EQ(g_capture.attempts, Rows(0, 4));
+    }
+}
+
+TEST_F(PictureLoop, RenderFrameRunsTheLoopOfTheModeAndProjection)
 {
     const struct {
         int16_t mode;
         int16_t outline;
         uint32_t flags;
-        int result;
+        AcceptHitFn accept;
     } cases[] = {
-        {RENDER_SHADED_SIMPLE, 0, 0, RENDER_DONE},
-        {RENDER_LIGHTS_SHADOWS, 0, 0, RENDER_DONE},
-        {RENDER_GREY, 0, 0, RENDER_REFUSED},          // quick grey preview
-        {RENDER_GREY, 1, 0, RENDER_REFUSED},          // outlines
-        {RENDER_SHADED, 0, RS_PARALLEL, RENDER_REFUSED},
+        {RENDER_SHADED_SIMPLE, 0, 0, &AcceptHitShadedPersp},
+        {RENDER_LIGHTS_SHADOWS, 0, 0, &AcceptHitShadedPersp},
+        {RENDER_SHADED, 0, RS_PARALLEL, &AcceptHitShadedParallel},
+        {RENDER_GREY, 0, 0, &AcceptHitQuickPersp},            // quick grey preview
+        {RENDER_GREY, 0, RS_PARALLEL, &AcceptHitQuickParallel},
+        {RENDER_GREY, 1, 0, &AcceptHitQuickPersp},            // outlines
+        {RENDER_GREY, 1, RS_PARALLEL, &AcceptHitQuickParallel},
     };
     for (const auto &k : cases) {
         RenderContext *c = Make(8, 6, 0);
         c->settings.renderMode = k.mode;
         c->outlineFlag = k.outline;
         c->settings.flags = k.flags;
+        std::vector<OutlineSample> upper(9), current(9);
+        c->outlineRows[0] = upper.data();
+        c->outlineRows[1] = current.data();
         g_capture = Capture{};
         g_capture.width = 8;
-        EXPECT_EQ(RenderFrame(c), k.result) << k.mode << " " << k.flags;
-        if (k.result == RENDER_DONE) {
-            EXPECT_EQ(c->acceptHit, &AcceptHitShadedPersp);
-            EXPECT_EQ(g_capture.attempts, Rows(0, 6));
-        } else {
-            EXPECT_TRUE(g_capture.attempts.empty());
-        }
+        EXPECT_EQ(RenderFrame(c), RENDER_DONE) << k.mode << " " << k.outline << " " << k.flags;
+        EXPECT_EQ(c->acceptHit, k.accept) << k.mode << " " << k.outline << " " << k.flags;
+        EXPECT_EQ(g_capture.attempts, Rows(0, 6));
     }
 }
 
