@@ -43,6 +43,11 @@ int PollRenderAbort(ProgressRecord *progress);
 // (1) or give up (0). Without a window the answer is to give up.
 int AskDiskFullRetry();
 
+// A message about a picture file (why it cannot be written, where an
+// incomplete one was kept): the main window's status line when there is
+// one, and standard error when nothing is shown (headless or no window).
+void ShowPictureMessage(const char *text);
+
 // 1 for the output format codes that write a picture file.
 int IsFileOutputFormat(int code);
 // The name of the file written for the frame: the picture name for a file

@@ -55,16 +55,14 @@ int EncodePpmAsJpeg(const char *ppmPath, const char *jpegPath, int quality)
         std::fclose(in);
         return 0;
     }
-    int16_t own = 0;
-    FILE *out = WriterCreateFile(jpegPath, "wb", &own);
+    int16_t temporary = 0;
+    FILE *out = WriterCreateFile(jpegPath, "wb", &temporary);
     const size_t rowBytes = 3 * size_t(width);
     auto *row = out ? static_cast<JSAMPLE *>(CheckedAlloc(kModule, __LINE__, rowBytes, 0)) : nullptr;
     if (!row) {
         std::fclose(in);
-        if (out) {
-            std::fclose(out);
-            WriterRemoveFile(jpegPath, &own);
-        }
+        if (out)
+            WriterEndFile(&out, false, IncompleteRule::Delete, jpegPath, &temporary);
         return 0;
     }
 
@@ -100,11 +98,5 @@ int EncodePpmAsJpeg(const char *ppmPath, const char *jpegPath, int quality)
     jpeg_destroy_compress(&info);
     VnFree(kModule, __LINE__, row, rowBytes);
     std::fclose(in);
-    const bool flushed = std::fflush(out) == 0 && !std::ferror(out);
-    const bool closed = std::fclose(out) == 0;
-    if (!(ok && flushed && closed)) {
-        WriterRemoveFile(jpegPath, &own);
-        return 0;
-    }
-    return 1;
+    return WriterEndFile(&out, ok != 0, IncompleteRule::Delete, jpegPath, &temporary);
 }

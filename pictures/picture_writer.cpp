@@ -1,16 +1,36 @@
-// The file writers' shared steps (see picture_writer.h).
+// The file writers' shared steps (see picture_writer.h). Every picture is
+// written into a temporary file beside its final name and renamed over it
+// only once it is complete.
 #include "pictures/picture_writer.h"
 
 #include "core/checked_alloc.h"
 #include "core/error.h"
+#include "core/host.h"
 #include "model/render_settings.h"
 #include "pictures/safe_write.h"
+#include "platform/kernel/replace_file.h"
+
+#include <cerrno>
+#include <cstring>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr const char *kModule = "pictures\\writer";
+constexpr size_t kMessageBytes = 600;
+
+const char *g_nameInMessages = nullptr;
+
+// "Cannot write picture scene.tga: Permission denied".
+void ShowCannotWrite(const char *path, int error)
+{
+    char text[kMessageBytes];
+    std::snprintf(text, sizeof text, "Cannot write picture %s: %s", g_nameInMessages ? g_nameInMessages : path,
+                  std::strerror(error));
+    ShowPictureMessage(text);
+}
 
 }  // namespace
 
@@ -72,25 +92,41 @@ void WriterGreyRow(const int32_t *values, int width, uint8_t *out)
 }
 
 bool WriterStartFile(const WriterGeometry &geometry, uint8_t **buffer, size_t bufferBytes, FILE **file,
-                     const char *path, const char *mode, int16_t *own)
+                     const char *path, const char *mode, int16_t *temporary)
 {
     if (*file || *buffer || geometry.width <= 0 || geometry.height <= 0)
         return false;
     *buffer = static_cast<uint8_t *>(CheckedAlloc(kModule, __LINE__, bufferBytes, 1));
     if (!*buffer)
         return false;
-    *file = WriterCreateFile(path, mode, own);
+    *file = WriterCreateFile(path, mode, temporary);
     return *file != nullptr;
 }
 
-FILE *WriterCreateFile(const char *path, const char *mode, int16_t *own)
+FILE *WriterCreateFile(const char *path, const char *mode, int16_t *temporary)
 {
-    *own = 0;
-    FILE *file = std::fopen(path, mode);
-    if (!file)
-        return nullptr;
+    *temporary = 0;
+    SafeWriteClearError();
     struct stat st {};
-    *own = fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
+    FILE *file = nullptr;
+    const bool exists = stat(path, &st) == 0;
+    errno = 0;
+    if (exists && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+    } else if (exists && !S_ISREG(st.st_mode)) {
+        // Nothing can be renamed over a device or a pipe.
+        file = std::fopen(path, mode);
+    } else {
+        const int fd = KernelTemporaryOpen(path, temporary);
+        if (fd >= 0 && !(file = fdopen(fd, "w+b"))) {
+            const int error = errno;
+            close(fd);
+            KernelTemporaryRemove(temporary);
+            errno = error;
+        }
+    }
+    if (!file)
+        ShowCannotWrite(path, errno ? errno : EIO);
     return file;
 }
 
@@ -98,23 +134,45 @@ bool WriterCloseFile(FILE **file)
 {
     if (!*file)
         return true;
-    const bool closed = std::fclose(*file) == 0;
+    bool whole = std::fflush(*file) == 0 && !std::ferror(*file);
+    // Data still on its way to the disk is not yet a picture; a device or
+    // pipe has nothing to sync.
+    if (whole && fsync(fileno(*file)) != 0 && errno != EINVAL && errno != EROFS)
+        whole = false;
+    if (!whole)
+        SafeWriteNoteError(errno);
+    if (std::fclose(*file) != 0 && whole) {
+        SafeWriteNoteError(errno);
+        whole = false;
+    }
     *file = nullptr;
-    return closed;
+    return whole;
 }
 
-bool WriterEndFile(FILE **file, bool complete, IncompleteRule rule, const char *path, int16_t *own,
+bool WriterEndFile(FILE **file, bool complete, IncompleteRule rule, const char *path, int16_t *temporary,
                    void *hostWindow, AskCallback ask)
 {
+    const bool opened = *file || *temporary;
     if (!WriterCloseFile(file))
         complete = false;
-    if (!complete) {
-        if (rule == IncompleteRule::Delete)
-            WriterRemoveFile(path, own);
-        else
-            WriterAskRemove(hostWindow, ask, path, own);
+    if (complete && !KernelTemporaryCommit(temporary)) {
+        SafeWriteNoteError(errno);
+        complete = false;
     }
-    *own = 0;
+    if (!complete && opened) {
+        if (SafeWriteError())
+            ShowCannotWrite(path, SafeWriteError());
+        SafeWriteClearError();
+        if (*temporary && (rule == IncompleteRule::Delete || WriterAskDelete(hostWindow, ask))) {
+            KernelTemporaryRemove(temporary);
+        } else if (*temporary) {
+            char text[kMessageBytes];
+            std::snprintf(text, sizeof text, "Incomplete picture kept as %s", KernelTemporaryName(*temporary));
+            KernelTemporaryKeep(temporary);
+            ShowPictureMessage(text);
+        }
+    }
+    *temporary = 0;
     return complete;
 }
 
@@ -125,39 +183,26 @@ void WriterFreeBlock(uint8_t **block, size_t bytes)
     *block = nullptr;
 }
 
-bool WriterLayOutRows(FILE **file, const char *path, int16_t *own, const uint8_t *rowBuffer, uint32_t rowBytes,
-                      int height)
+bool WriterLayOutRows(FILE *file, const uint8_t *rowBuffer, uint32_t rowBytes, int height)
 {
     for (int y = 0; y < height; ++y)
-        if (SafeWrite(rowBuffer, 1, rowBytes, *file) != rowBytes)
+        if (SafeWrite(rowBuffer, 1, rowBytes, file) != rowBytes)
             return false;
-    if (WriterCloseFile(file))
-        *file = std::fopen(path, "rb+");
-    if (!*file)
-        *own = 0;
-    return *file != nullptr;
+    return true;
 }
 
 bool WriterPutRowAt(FILE *file, int64_t offset, const uint8_t *row, uint32_t rowBytes)
 {
-    return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 && SafeWrite(row, 1, rowBytes, file) == rowBytes;
+    if (fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) {
+        SafeWriteNoteError(errno);
+        return false;
+    }
+    return SafeWrite(row, 1, rowBytes, file) == rowBytes;
 }
 
-void WriterRemoveFile(const char *path, int16_t *own)
-{
-    if (*own)
-        std::remove(path);
-    *own = 0;
-}
+void WriterNameInMessages(const char *name) { g_nameInMessages = name; }
 
 bool WriterAskDelete(void *hostWindow, AskCallback ask)
 {
     return ask && ask(hostWindow, CatalogueText(11800), CatalogueText(11802));
-}
-
-void WriterAskRemove(void *hostWindow, AskCallback ask, const char *path, int16_t *own)
-{
-    if (*own && WriterAskDelete(hostWindow, ask))
-        WriterRemoveFile(path, own);
-    *own = 0;
 }

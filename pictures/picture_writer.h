@@ -50,68 +50,78 @@ void WriterGreyRow(const int32_t *values, int width, uint8_t *out);
 // creates the file (see WriterCreateFile). False when a step fails; what
 // was made stays for the close to release.
 bool WriterStartFile(const WriterGeometry &geometry, uint8_t **buffer, size_t bufferBytes, FILE **file,
-                     const char *path, const char *mode, int16_t *own);
-// Creates (truncating) the picture file at `path` with the fopen mode;
-// *own := 1 when it is a regular file, the only kind a writer ever
-// removes again. Null when it cannot be made.
-FILE *WriterCreateFile(const char *path, const char *mode, int16_t *own);
-// Closes the file when open and forgets it; false when data may be lost.
+                     const char *path, const char *mode, int16_t *temporary);
+// Creates the file a picture for `path` is written to: a new temporary
+// file beside it (*temporary := its handle), which the end renames over
+// `path` once the picture is complete, so a picture already there stays
+// whole until then. A device or pipe of that name is written in place with
+// the fopen mode (*temporary := 0). When no file can be made the message
+// names the picture and the reason, and the result is null.
+FILE *WriterCreateFile(const char *path, const char *mode, int16_t *temporary);
+// Flushes, syncs and closes the file when open and forgets it; false when
+// data may be lost.
 bool WriterCloseFile(FILE **file);
 // For writers that store rows bottom first: writes `height` copies of the
-// still cleared row buffer, then closes the file and opens it again for
-// reading and updating, so each row can land at its own place. False when a
-// step fails; a file that is closed then is no longer the writer's to
-// remove (*own := 0).
-bool WriterLayOutRows(FILE **file, const char *path, int16_t *own, const uint8_t *rowBuffer, uint32_t rowBytes,
-                      int height);
+// still cleared row buffer, so each row can then land at its own place.
+// False when a write fails.
+bool WriterLayOutRows(FILE *file, const uint8_t *rowBuffer, uint32_t rowBytes, int height);
 // Writes the row bytes at the file offset; false when that fails.
 bool WriterPutRowAt(FILE *file, int64_t offset, const uint8_t *row, uint32_t rowBytes);
-// The "delete" rule for an incomplete picture: removes the file when its
-// open made it (own), then forgets that.
-void WriterRemoveFile(const char *path, int16_t *own);
+// The picture name messages give in place of the file's own while a writer
+// works through a file of its own making (null: the file's own name).
+void WriterNameInMessages(const char *name);
 // Asks through the settings' ask callback whether an incomplete picture
 // file should be deleted; false without a callback.
 bool WriterAskDelete(void *hostWindow, AskCallback ask);
-// The "ask" rule: with an ask callback that answers non-zero, removes the
-// file when its open made it; without a callback the file stays.
-void WriterAskRemove(void *hostWindow, AskCallback ask, const char *path, int16_t *own);
 
-// What a writer does with an incomplete picture (see the rules above).
+// What a writer does with an incomplete picture: "ask" keeps the file
+// unless the ask callback says to delete it, "delete" removes it.
 enum class IncompleteRule { Ask, Delete };
-// The end of a writer's cycle: closes the file when open and, when the
-// picture is not complete (or the close lost data), applies the rule. The
-// result tells whether the picture is complete.
-bool WriterEndFile(FILE **file, bool complete, IncompleteRule rule, const char *path, int16_t *own,
+// The end of a writer's cycle: closes the file when open; a complete
+// picture then takes its name `path`. An incomplete one (or one whose
+// close or rename failed) never touches `path`: its temporary goes by the
+// rule, and one that stays is named in a message, as is the reason of a
+// failed write. The result tells whether the picture is complete.
+bool WriterEndFile(FILE **file, bool complete, IncompleteRule rule, const char *path, int16_t *temporary,
                    void *hostWindow = nullptr, AskCallback ask = nullptr);
 // Frees a writer's buffer (allocated with CheckedAlloc) and forgets it.
 void WriterFreeBlock(uint8_t **block, size_t bytes);
 
+// The answer of a close: a picture the render finished (RO_SUCCESS) that
+// did not reach its name refuses the close; any other close succeeds.
+inline intptr_t WriterCloseAnswer(intptr_t argument, bool complete)
+{
+    return complete || !WriterCloseSuccess(argument);
+}
+
 // The close and the delete-while-open of the writers whose records hold
-// `file`, `rowBuffer` of `rowBytes`, `ok`, `path` and `ownFile` (and, for
+// `file`, `rowBuffer` of `rowBytes`, `ok`, `path` and `temporary` (and, for
 // the ask rule, `hostWindow` and `askCallback`). After a close by the
 // delete rule `ok` tells whether the picture was written whole.
 template <class W>
 intptr_t WriterCloseAsking(W *self, intptr_t argument)
 {
-    WriterEndFile(&self->file, WriterCloseSuccess(argument) && self->ok, IncompleteRule::Ask, self->path,
-                  &self->ownFile, self->hostWindow, self->askCallback);
+    const bool complete = WriterEndFile(&self->file, WriterCloseSuccess(argument) && self->ok, IncompleteRule::Ask,
+                                        self->path, &self->temporary, self->hostWindow, self->askCallback);
     WriterFreeBlock(&self->rowBuffer, self->rowBytes);
     self->ok = 0;
-    return 1;
+    return WriterCloseAnswer(argument, complete);
 }
 template <class W>
 intptr_t WriterCloseDeleting(W *self, intptr_t argument)
 {
     WriterFreeBlock(&self->rowBuffer, self->rowBytes);
     self->ok = WriterEndFile(&self->file, WriterCloseSuccess(argument) && self->ok, IncompleteRule::Delete,
-                             self->path, &self->ownFile);
-    return 1;
+                             self->path, &self->temporary);
+    return WriterCloseAnswer(argument, self->ok);
 }
-// Deleted while open: an "ask" writer's file stays as written so far.
+// Deleted while open: an "ask" writer's file stays as written so far,
+// under its temporary name.
 template <class W>
 void WriterDropKeeping(W *self)
 {
-    WriterCloseFile(&self->file);
+    if (self->file)
+        WriterEndFile(&self->file, false, IncompleteRule::Ask, self->path, &self->temporary);
     WriterFreeBlock(&self->rowBuffer, self->rowBytes);
 }
 // Deleted while open: a "delete" writer's unfinished picture goes.
@@ -119,7 +129,7 @@ template <class W>
 void WriterDropDeleting(W *self)
 {
     if (self->file)
-        WriterEndFile(&self->file, false, IncompleteRule::Delete, self->path, &self->ownFile);
+        WriterEndFile(&self->file, false, IncompleteRule::Delete, self->path, &self->temporary);
     WriterFreeBlock(&self->rowBuffer, self->rowBytes);
 }
 

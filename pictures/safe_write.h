@@ -9,5 +9,12 @@
 
 // Writes count items of size bytes and flushes; count, or 0 on failure.
 size_t SafeWrite(const void *data, size_t size, size_t count, FILE *file);
+// The system error of the first write that failed since the last
+// SafeWriteClearError; 0 when none did.
+int SafeWriteError();
+void SafeWriteClearError();
+// Keeps `error` as the first one when none was kept yet (for the steps
+// around the writes: making, closing and renaming the file).
+void SafeWriteNoteError(int error);
 
 #endif

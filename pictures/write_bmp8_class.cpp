@@ -34,7 +34,7 @@ struct Bmp8File {
     void *hostWindow;
     AskCallback askCallback;
     const RenderSettings *settings;
-    int16_t ownFile;  // 1 while `path` is a regular file this cycle's open made
+    int16_t temporary;  // the temporary this cycle's open made (0: none, or written in place)
 };
 
 intptr_t Attach(Bmp8File *self, intptr_t argument)
@@ -55,7 +55,7 @@ intptr_t Open(Bmp8File *self)
 {
     self->ok = 0;
     if (!WriterStartFile(self->geometry, &self->rowBuffer, self->rowBytes, &self->file, self->path, "wb",
-                         &self->ownFile))
+                         &self->temporary))
         return 0;
     uint8_t header[kBmpHeaderBytes] = {};
     BmpFillHeader(header, self->geometry.width, self->geometry.height, self->rowBytes, kPixelOffset, 8);
@@ -71,8 +71,7 @@ intptr_t Open(Bmp8File *self)
             return ShowError(11806);
         }
     }
-    self->ok = WriterLayOutRows(&self->file, self->path, &self->ownFile, self->rowBuffer, self->rowBytes,
-                                self->geometry.height);
+    self->ok = WriterLayOutRows(self->file, self->rowBuffer, self->rowBytes, self->geometry.height);
     return self->ok;
 }
 

@@ -27,7 +27,7 @@ struct BmpFile {
     char path[256];
     void *hostWindow;
     AskCallback askCallback;
-    int16_t ownFile;  // 1 while `path` is a regular file this cycle's open made
+    int16_t temporary;  // the temporary this cycle's open made (0: none, or written in place)
 };
 
 intptr_t Attach(BmpFile *self, intptr_t argument)
@@ -50,15 +50,14 @@ intptr_t Open(BmpFile *self)
 {
     self->ok = 0;
     if (!WriterStartFile(self->geometry, &self->rowBuffer, self->rowBytes, &self->file, self->path, "wb",
-                         &self->ownFile))
+                         &self->temporary))
         return 0;
     uint8_t header[kBmpHeaderBytes] = {};
     BmpFillHeader(header, self->geometry.width, self->geometry.height, self->rowBytes, kBmpHeaderBytes, 24);
     if (SafeWrite(header, 1, 14, self->file) != 14 || std::ferror(self->file) ||
         SafeWrite(header + 14, 1, 40, self->file) != 40 || std::ferror(self->file))
         return 0;
-    self->ok = WriterLayOutRows(&self->file, self->path, &self->ownFile, self->rowBuffer, self->rowBytes,
-                                self->geometry.height);
+    self->ok = WriterLayOutRows(self->file, self->rowBuffer, self->rowBytes, self->geometry.height);
     return self->ok;
 }
 

@@ -44,7 +44,7 @@ struct IffFile {
     char alphaPath[256];
     void *hostWindow;
     AskCallback askCallback;
-    int16_t ownFile, ownAlphaFile;  // 1 while the file is a regular one this cycle's open made
+    int16_t temporary, alphaTemporary;  // the temporaries this cycle's open made (0: none, or in place)
 };
 
 intptr_t Attach(IffFile *self, intptr_t argument)
@@ -118,14 +118,14 @@ intptr_t Open(IffFile *self)
         return 0;
     uint8_t header[kBitmapHeaderBytes];
     FillBitmapHeader(self, header, 24);
-    self->file = StartFile(self, self->path, &self->ownFile, &self->fileContext, &self->formContext, header);
+    self->file = StartFile(self, self->path, &self->temporary, &self->fileContext, &self->formContext, header);
     if (!self->file)
         return 0;
     if (self->alphaBits && self->iffError == IFF_OK) {
         header[8] = 8;
         if (!AllocPlanes(&self->alphaBitmap, width, 1, 8))
             return 0;
-        self->alphaFile = StartFile(self, self->alphaPath, &self->ownAlphaFile, &self->alphaFileContext,
+        self->alphaFile = StartFile(self, self->alphaPath, &self->alphaTemporary, &self->alphaFileContext,
                                     &self->alphaFormContext, header);
     }
     return self->iffError == IFF_OK;
@@ -200,19 +200,23 @@ intptr_t Close(IffFile *self, intptr_t argument)
     const bool opened = self->file != nullptr;
     FinishFile(self, &self->file, &self->fileContext, &self->formContext);
     FinishFile(self, &self->alphaFile, &self->alphaFileContext, &self->alphaFormContext);
-    if (opened && (self->iffError != IFF_OK || !success) && WriterAskDelete(self->hostWindow, self->askCallback)) {
-        WriterRemoveFile(self->path, &self->ownFile);
-        WriterRemoveFile(self->alphaPath, &self->ownAlphaFile);
-    }
-    self->ownFile = self->ownAlphaFile = 0;
+    const bool complete = self->iffError == IFF_OK && success;
+    // One question for both files: a "yes" deletes them, else they stay.
+    const IncompleteRule rule = opened && !complete && WriterAskDelete(self->hostWindow, self->askCallback)
+                                    ? IncompleteRule::Delete
+                                    : IncompleteRule::Ask;
+    bool made = WriterEndFile(&self->file, complete, rule, self->path, &self->temporary);
+    made = WriterEndFile(&self->alphaFile, made, rule, self->alphaPath, &self->alphaTemporary) && made;
     FreeBuffers(self);
-    return 1;
+    return WriterCloseAnswer(argument, made);
 }
 
 void Drop(IffFile *self)
 {
-    WriterCloseFile(&self->file);
-    WriterCloseFile(&self->alphaFile);
+    if (self->file)
+        WriterEndFile(&self->file, false, IncompleteRule::Ask, self->path, &self->temporary);
+    if (self->alphaFile)
+        WriterEndFile(&self->alphaFile, false, IncompleteRule::Ask, self->alphaPath, &self->alphaTemporary);
     FreeBuffers(self);
 }
 

@@ -32,7 +32,11 @@ intptr_t Open(JpegFile *self, ClassRecord *cls, intptr_t argument)
         return 0;
     std::memcpy(self->targetPath, self->ppm.path, sizeof self->targetPath);
     std::snprintf(self->ppm.path, sizeof self->ppm.path, "%s", temporary.c_str());
-    return VnInherit(cls, self, RO_OPEN, argument);
+    // A file that cannot be written is this picture's trouble.
+    WriterNameInMessages(self->targetPath);
+    const intptr_t opened = VnInherit(cls, self, RO_OPEN, argument);
+    WriterNameInMessages(nullptr);
+    return opened;
 }
 
 intptr_t Close(JpegFile *self, ClassRecord *cls, intptr_t argument)
@@ -40,7 +44,9 @@ intptr_t Close(JpegFile *self, ClassRecord *cls, intptr_t argument)
     // The "PPM file" close deletes an incomplete temporary file and leaves
     // `ok` telling whether the picture was written whole.
     const bool opened = self->targetPath[0] != '\0';
+    WriterNameInMessages(opened ? self->targetPath : nullptr);
     const intptr_t result = VnInherit(cls, self, RO_CLOSE, argument);
+    WriterNameInMessages(nullptr);
     if (!opened)
         return result;
     const bool complete = self->ppm.ok != 0;

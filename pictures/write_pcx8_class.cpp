@@ -32,7 +32,7 @@ struct Pcx8File {
     void *hostWindow;
     AskCallback askCallback;
     const RenderSettings *settings;
-    int16_t ownFile;  // 1 while `path` is a regular file this cycle's open made
+    int16_t temporary;  // the temporary this cycle's open made (0: none, or written in place)
 };
 
 size_t BufferBytes(const Pcx8File *self) { return self->rowBytes + Pcx8CodedLimit(self->rowBytes); }
@@ -73,7 +73,7 @@ intptr_t Open(Pcx8File *self)
 {
     self->ok = 0;
     if (!WriterStartFile(self->geometry, &self->rowBuffer, BufferBytes(self), &self->file, self->path, "wb",
-                         &self->ownFile))
+                         &self->temporary))
         return 0;
     uint8_t header[128] = {};
     FillHeader(self, header);
@@ -127,16 +127,17 @@ intptr_t Close(Pcx8File *self, intptr_t argument)
     bool complete = WriterCloseSuccess(argument) && self->ok;
     if (complete && !WritePalette(self->file))
         complete = false;
-    WriterEndFile(&self->file, complete, IncompleteRule::Ask, self->path, &self->ownFile, self->hostWindow,
-                  self->askCallback);
+    complete = WriterEndFile(&self->file, complete, IncompleteRule::Ask, self->path, &self->temporary,
+                             self->hostWindow, self->askCallback);
     WriterFreeBlock(&self->rowBuffer, BufferBytes(self));
     self->ok = 0;
-    return 1;
+    return WriterCloseAnswer(argument, complete);
 }
 
 void Drop(Pcx8File *self)
 {
-    WriterCloseFile(&self->file);
+    if (self->file)
+        WriterEndFile(&self->file, false, IncompleteRule::Ask, self->path, &self->temporary);
     WriterFreeBlock(&self->rowBuffer, BufferBytes(self));
 }
 

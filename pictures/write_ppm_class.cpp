@@ -28,7 +28,7 @@ intptr_t Open(PpmFile *self)
 {
     self->ok = 0;
     if (!WriterStartFile(self->geometry, &self->rowBuffer, self->rowBytes, &self->file, self->path, "wb",
-                         &self->ownFile))
+                         &self->temporary))
         return 0;
     char header[40];
     const int n = std::snprintf(header, sizeof header, "P6 %d %d 255 ", self->geometry.width, self->geometry.height);

@@ -16,7 +16,7 @@ struct PpmFile {
     uint32_t rowBytes;  // 3 x width
     int16_t ok;
     char path[256];
-    int16_t ownFile;  // 1 while `path` is a regular file this cycle's open made
+    int16_t temporary;  // the temporary this cycle's open made (0: none, or written in place)
 };
 
 #endif

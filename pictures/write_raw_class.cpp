@@ -26,7 +26,7 @@ struct RawFile {
     int16_t ok;
     char path[256];
     uint8_t *rowBuffer;  // the row in its stored form
-    int16_t ownFile;     // 1 while `path` is a regular file this cycle's open made
+    int16_t temporary;   // the temporary this cycle's open made (0: none, or written in place)
 };
 
 bool Preview(const RawFile *self) { return (self->geometry.content & RO_CONTENT_PREVIEW) != 0; }
@@ -49,7 +49,7 @@ intptr_t Open(RawFile *self)
     // The stored form is fixed little-endian whatever the host's records
     // look like, so even this writer converts each row into a buffer.
     if (!WriterStartFile(self->geometry, &self->rowBuffer, self->rowBytes, &self->file, self->path, "wb",
-                         &self->ownFile))
+                         &self->temporary))
         return 0;
     uint8_t header[12] = {};
     PutBig16(header, uint32_t(self->geometry.width));

@@ -28,7 +28,7 @@ struct TgaFile {
     char path[256];
     void *hostWindow;
     AskCallback askCallback;
-    int16_t ownFile;  // 1 while `path` is a regular file this cycle's open made
+    int16_t temporary;  // the temporary this cycle's open made (0: none, or written in place)
 };
 
 intptr_t Attach(TgaFile *self, intptr_t argument)
@@ -55,7 +55,7 @@ intptr_t Open(TgaFile *self)
     const int width = self->geometry.width;
     self->rowBytes = static_cast<uint32_t>(width) * (self->alphaBits ? 4u : 3u);
     if (!WriterStartFile(self->geometry, &self->rowBuffer, self->rowBytes, &self->file, self->path, "wb",
-                         &self->ownFile))
+                         &self->temporary))
         return 0;
     uint8_t header[kHeaderBytes] = {};
     header[2] = 2;

@@ -12,6 +12,7 @@
 #include "model/render_settings.h"
 #include "stand/exit_engine.h"
 #include "stand/main_window.h"
+#include "stand/stop_signals.h"
 #include "vnl/vnl.h"
 #include "vnl/vnl_sizes.h"
 
@@ -92,6 +93,7 @@ int EngineMain(const CommandWords &words)
         g_programWord = words[0];
     std::fputs("Vorn Stand Alone Rendering Engine\n", stdout);
     std::fflush(stdout);
+    InstallStopSignals();
 
     AllocateContexts();
     StartClassSystem();

@@ -1,9 +1,11 @@
-// Diagnostic box, dialog units, the disk-full question.
+// Diagnostic box, dialog units, the disk-full question, picture-file
+// messages.
 #include "stand/host_services.h"
 
 #include "core/host.h"
 #include "platform/ui/ui.h"
 #include "stand/main_window.h"
+#include "stand/status_display.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -48,4 +50,15 @@ int AskDiskFullRetry()
     static constexpr const char *kDiskFullCaption = "Disk Full";
     return WinMessageBox(MainWindow(), kDiskFullText, kDiskFullCaption, WinBoxRetryCancel | WinBoxIconError) ==
            WinIdRetry;
+}
+
+void ShowPictureMessage(const char *text)
+{
+    if (MainWindow() != WinHandle::None)
+        StatusLineSet(text);
+    if (MainWindow() == WinHandle::None || WinIsHeadless()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", text);
+        std::fflush(stderr);
+    }
 }

@@ -16,8 +16,10 @@
 #include "ren/render_entry.h"
 #include "stand/frame_pictures.h"
 #include "stand/progress.h"
+#include "stand/stop_signals.h"
 #include "vnl/string_literal.h"
 
+#include <csignal>
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -26,7 +28,8 @@ namespace {
 
 constexpr const char *kModule = "stand\\rmiren";
 
-int g_renderAbort = 0;
+// Set from the stop signals' handler too.
+volatile std::sig_atomic_t g_renderAbort = 0;
 
 struct OutputClass {
     int code;
@@ -53,7 +56,8 @@ ObjectNode *TakeSceneCopy()
 
 }  // namespace
 
-void ClearRenderAbort() { g_renderAbort = 0; }
+// A stop signal's abort holds for every picture after it.
+void ClearRenderAbort() { g_renderAbort = StopSignalSeen() ? 1 : 0; }
 int RenderAbortSet() { return g_renderAbort; }
 
 int SetRenderAbort(void *)
@@ -120,6 +124,7 @@ void PrepareOutputName(RenderSettings *s)
 int RenderOnePicture()
 {
     RenderSettings *s = g_vorn->renderSettings;
+    StopSignalsPictureBegin();
     s->progress = ProgressBegin(nullptr, CatalogueText(36));
     PrepareOutputName(s);
     int result = 0;
@@ -162,6 +167,9 @@ int RenderOnePicture()
         ProgressEnd(nullptr, s->progress);
         s->progress = nullptr;
     }
+    StopSignalsPictureEnd();
+    // The picture a stop signal cut short was the last one.
+    EndOnStopSignal();
     return result;
 }
 

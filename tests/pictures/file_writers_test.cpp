@@ -107,6 +107,15 @@ protected:
         return result;
     }
     bool Exists(const std::string &p) { return std::filesystem::exists(p); }
+    // The incomplete picture a writer kept beside `path` under its
+    // temporary name (the picture's name never holds one); "" when none.
+    std::string Kept()
+    {
+        EXPECT_FALSE(Exists(path));
+        const std::vector<std::string> kept = TemporariesBeside(path);
+        EXPECT_EQ(kept.size(), 1u);
+        return kept.empty() ? "" : kept.back();
+    }
 
     GlobalContext vorn;
     RenderSettings settings;
@@ -223,7 +232,7 @@ TEST_F(FileWriters, AnIffRowThatFailsLeavesThePlaceholderSizesAndTheFile)
         EXPECT_EQ(Row(writer, 1, row.data()), 0);
         EXPECT_EQ(End(writer, 0), 1);
     });
-    const std::string file = ReadFileText(path);
+    const std::string file = ReadFileText(Kept());
     ASSERT_GE(file.size(), 48u);
     EXPECT_EQ(Big32(file, 4), 0x80000001u);
     EXPECT_EQ(Big32(file, 44), 0x80000001u);
@@ -259,7 +268,7 @@ TEST_F(FileWriters, AnAbortedIffPictureIsWellFormedWithFewerRows)
     std::vector<RenOutPixel> row(12, RenOutPixel{200, 100, 50, 255, 1.0, 0, 0});
     EXPECT_EQ(Row(writer, 0, row.data()), 1);
     EXPECT_EQ(End(writer, 0), 1);
-    const std::string file = ReadFileText(path);
+    const std::string file = ReadFileText(Kept());
     const uint32_t body = Big32(file, 44);
     EXPECT_EQ(Big32(file, 4), file.size() - 8);
     EXPECT_EQ(48 + body + (body & 1), file.size());

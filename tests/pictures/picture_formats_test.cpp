@@ -261,12 +261,22 @@ TEST_F(PictureFormats, APictureThatCannotBeWrittenWholeFailsInEveryFormat)
             "/bin/bash", {"-c", std::string("ulimit -f 1; trap '' XFSZ; exec ") + VORN_PROGRAM + " -l scene.vnl"}, "",
             dir.path());
         EXPECT_EQ(run.status, 7) << f.code << run.out << run.err;
-        // The delete writers leave nothing; the others keep what they wrote,
-        // as no ask callback is installed.
+        // The picture's name is never touched. The delete writers leave
+        // nothing; the others keep what they wrote under the temporary name
+        // the message gives, as no ask callback is installed.
         const bool deletes = f.code == 6 || f.code == 9;
-        EXPECT_EQ(Exists(dir.file(f.name)), !deletes) << f.code;
+        EXPECT_FALSE(Exists(dir.file(f.name))) << f.code;
+        const std::vector<std::string> kept = TemporariesBeside(dir.file(f.name));
+        ASSERT_EQ(kept.size(), deletes ? 0u : 1u) << f.code;
+        EXPECT_NE(run.err.find(std::string("Cannot write picture ") + f.name + ": File too large"), std::string::npos)
+            << f.code << run.err;
+        if (!deletes) {
+            const std::string keptName = std::filesystem::path(kept[0]).filename().string();
+            EXPECT_NE(run.err.find("Incomplete picture kept as " + keptName), std::string::npos) << run.err;
+        }
         EXPECT_TRUE(std::filesystem::is_empty(base())) << f.code;
-        std::remove(dir.file(f.name).c_str());
+        for (const std::string &k : kept)
+            std::remove(k.c_str());
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -229,8 +230,14 @@ TEST_F(TgaWriter, AnIncompletePictureIsDeletedOnlyWhenTheAskCallbackSaysSo)
         EXPECT_EQ(SendMsgTags(writer, RO_CLOSE, RO_SUCCESS, c.success, 0), 1);
         VnSendMsg(writer, 2, 0);
         EXPECT_EQ(g_asked > 0, c.asked) << c.answer << c.success;
-        EXPECT_EQ(std::ifstream(path).good(), c.kept) << c.answer << c.success;
+        // A complete picture takes its name; an incomplete one that stays
+        // keeps its temporary name, and the picture's name is not touched.
+        const std::vector<std::string> temporaries = TemporariesBeside(path);
+        EXPECT_EQ(std::ifstream(path).good(), c.kept && c.success) << c.answer << c.success;
+        EXPECT_EQ(temporaries.size(), c.kept && !c.success ? 1u : 0u) << c.answer << c.success;
         std::remove(path.c_str());
+        for (const std::string &t : temporaries)
+            std::remove(t.c_str());
     }
 }
 
@@ -274,10 +281,12 @@ TEST_F(TgaWriter, AFullDiskAsksAndCancelFailsTheRowWrite)
 TEST_F(TgaWriter, SafeWriteAsksOnlyWhenTheDiskIsFull)
 {
     const char data[] = "abcdef";
+    SafeWriteClearError();
     FILE *full = std::fopen("/dev/full", "wb");
     ASSERT_NE(full, nullptr);
     EXPECT_EQ(SafeWrite(data, 1, 6, full), 0u);
     EXPECT_EQ(WinTestBoxCount(), 1);
+    EXPECT_EQ(SafeWriteError(), ENOSPC);  // the reason the picture's message gives
     std::fclose(full);
 
     const std::string name = dir.file("plain.bin");
@@ -291,6 +300,10 @@ TEST_F(TgaWriter, SafeWriteAsksOnlyWhenTheDiskIsFull)
     FILE *readOnly = std::fopen(name.c_str(), "rb");
     ASSERT_NE(readOnly, nullptr);
     EXPECT_EQ(SafeWrite(data, 1, 6, readOnly), 0u);
+    EXPECT_EQ(SafeWriteError(), ENOSPC);  // the first failure is the one kept
+    SafeWriteClearError();
+    EXPECT_EQ(SafeWrite(data, 1, 6, readOnly), 0u);
+    EXPECT_EQ(SafeWriteError(), EBADF);
     std::fclose(readOnly);
     EXPECT_EQ(SafeWrite(data, 1, 6, nullptr), 0u);
     EXPECT_EQ(WinTestBoxCount(), 1);

@@ -363,12 +363,14 @@ TEST_F(RenderOutputs, CreationPreparesThePictureFromTheSceneCopy)
 }
 
 // "Raw file" made by class id keeps a complete picture, every pixel in its
-// 24-byte form, and deletes one whose rows a filter refused.
+// 24-byte form, and deletes one whose rows a filter refused, leaving the
+// picture of that name whole.
 TEST_F(RenderOutputs, ARawFileKeepsACompletePictureAndDeletesARefusedOne)
 {
     TempDir dir;
     const std::string path = dir.file("picture.raw");
     std::snprintf(settings_->fileName, sizeof settings_->fileName, "%s", path.c_str());
+    std::string complete;
     settings_->width = settings_->windowW = 8;
     settings_->height = settings_->windowH = 6;
     settings_->windowX = settings_->windowY = 0;
@@ -390,14 +392,17 @@ TEST_F(RenderOutputs, ARawFileKeepsACompletePictureAndDeletesARefusedOne)
         const int made = RenderEntry(settings_.get(), scene);
         while (VnNode *n = VnRemHead(&settings_->filterCopies))
             VnSendMsg(n, MSG_DELETE, 0);
-        std::ifstream in(path, std::ios::binary);
         if (refuse >= 0) {
+            // The incomplete picture is deleted; the complete one made
+            // before under the same name is not touched.
             EXPECT_EQ(made, 0);
-            EXPECT_FALSE(in.good()) << "the incomplete picture is deleted";
+            EXPECT_EQ(ReadFileText(path), complete);
+            EXPECT_TRUE(TemporariesBeside(path).empty());
             continue;
         }
         EXPECT_EQ(made, 1);
         const std::string file = ReadFileText(path);
+        complete = file;
         ASSERT_EQ(file.size(), 12u + 6 * 8 * 24);
         EXPECT_EQ(file.substr(0, 12), std::string("\0\x08\0\x06\0\0\0\0\0\0\0\0", 12));
         // The corner pixel shows no surface: its depth is 100000.0.

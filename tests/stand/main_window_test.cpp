@@ -4,6 +4,7 @@
 // records each entry's text and can act while the entry "runs", pumping
 // messages as a long operation does.
 #include "core/error.h"
+#include "core/host.h"
 #include "platform/ui/ui.h"
 #include "stand/file_queue.h"
 #include "stand/main_window.h"
@@ -164,6 +165,12 @@ TEST_F(MainWindowTest, ProcessAllStopsAtAFailedEntryWhichStaysSelectedAtTheHead)
     EXPECT_TRUE(Enabled(IDC_PROCESS_ALL));
     EXPECT_TRUE(Enabled(IDC_RENDER));
     EXPECT_FALSE(Enabled(IDC_CANCEL));
+}
+
+TEST_F(MainWindowTest, WhyAPictureCannotBeWrittenShowsInTheStatusLine)
+{
+    ShowPictureMessage("Cannot write picture scene.tga: Permission denied");
+    EXPECT_EQ(StatusLineText(), "Cannot write picture scene.tga: Permission denied");
 }
 
 TEST_F(MainWindowTest, ASuccessfulRunClearsTheStatusLineAndEmptiesTheQueue)

@@ -1,5 +1,6 @@
 #include "tests/support/run_program.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -42,6 +43,22 @@ std::string ReadFileText(const std::string &path)
     return s.str();
 }
 
+std::vector<std::string> TemporariesBeside(const std::string &path)
+{
+    const std::filesystem::path picture(path);
+    const std::string prefix = picture.filename().string() + ".";
+    std::vector<std::string> found;
+    std::error_code ec;
+    const std::filesystem::path folder = picture.has_parent_path() ? picture.parent_path() : ".";
+    for (const auto &entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() == prefix.size() + 6 && name.rfind(prefix, 0) == 0)
+            found.push_back(entry.path().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 std::vector<std::string> ProgramEnvironment(const std::string &setting)
 {
     std::vector<std::string> texts{setting};
@@ -68,7 +85,14 @@ ProgramRun RunProgram(const std::vector<std::string> &words, const std::string &
 ProgramRun RunProgramAt(const std::string &program, const std::vector<std::string> &words, const std::string &input,
                         const std::string &dir)
 {
-    TempDir io;
+    return ProgramStart(program, words, input, dir).Finish();
+}
+
+ProgramStart::ProgramStart(const std::string &program, const std::vector<std::string> &words,
+                           const std::string &input, const std::string &dir)
+    : io_(std::make_unique<TempDir>())
+{
+    TempDir &io = *io_;
     io.write("stdin", input);
     std::string outPath = io.file("stdout"), errPath = io.file("stderr"), inPath = io.file("stdin");
 
@@ -85,17 +109,28 @@ ProgramRun RunProgramAt(const std::string &program, const std::vector<std::strin
     std::vector<std::string> envText = ProgramEnvironment("VORN_HEADLESS=1");
     std::vector<char *> argv = SpawnPointers(argvText), envp = SpawnPointers(envText);
 
-    ProgramRun run;
-    pid_t pid;
-    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
         throw std::runtime_error("cannot start " + program);
+}
+
+ProgramStart::~ProgramStart()
+{
+    if (pid_ > 0)
+        Finish();
+}
+
+ProgramRun ProgramStart::Finish()
+{
+    ProgramRun run;
     int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
+    waitpid(pid_, &wstatus, 0);
+    pid_ = -1;
     run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    run.out = ReadFileText(outPath);
-    run.err = ReadFileText(errPath);
+    run.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
+    run.out = ReadFileText(io_->file("stdout"));
+    run.err = ReadFileText(io_->file("stderr"));
     return run;
 }
 

@@ -2,11 +2,15 @@
 #ifndef VORN_TESTS_SUPPORT_RUN_PROGRAM_H
 #define VORN_TESTS_SUPPORT_RUN_PROGRAM_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 struct ProgramRun {
     int status = -1;  // exit status, or -1 when it did not exit normally
+    int signal = 0;   // the signal that ended it, 0 when it exited
     std::string out;
     std::string err;
 };
@@ -19,6 +23,24 @@ ProgramRun RunProgram(const std::vector<std::string> &words, const std::string &
 // The same with another copy of the program.
 ProgramRun RunProgramAt(const std::string &program, const std::vector<std::string> &words,
                         const std::string &input = "", const std::string &dir = "");
+
+class TempDir;
+// A run of the program going on in the background.
+class ProgramStart {
+public:
+    ProgramStart(const std::string &program, const std::vector<std::string> &words, const std::string &input,
+                 const std::string &dir);
+    ~ProgramStart();
+    ProgramStart(const ProgramStart &) = delete;
+    ProgramStart &operator=(const ProgramStart &) = delete;
+    pid_t pid() const { return pid_; }
+    // Waits for the end of the run and collects what it printed.
+    ProgramRun Finish();
+
+private:
+    std::unique_ptr<TempDir> io_;
+    pid_t pid_ = -1;
+};
 
 // A fresh private directory under the system temporary directory, removed
 // with its contents when the object goes.
@@ -37,6 +59,9 @@ private:
 };
 
 std::string ReadFileText(const std::string &path);
+// The temporary files a writer made beside the picture `path` (its name
+// and a dot and six characters), sorted.
+std::vector<std::string> TemporariesBeside(const std::string &path);
 
 // The environment of a program a test starts: this one's without
 // VORN_HEADLESS and DISPLAY, with `setting` first.

@@ -18,8 +18,19 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
+
+// Removes the incomplete pictures kept beside `name` in the working
+// directory; how many there were.
+size_t RemoveKept(const std::string &name)
+{
+    const std::vector<std::string> kept = TemporariesBeside(name);
+    for (const std::string &k : kept)
+        std::remove(k.c_str());
+    return kept.size();
+}
 
 // The 46 items of RSPEC with a distinct value for each field.
 std::string RspecText(const std::string &sizes = "320 200 10 20 300 180 2 3 7 8 9 10 11", int antiAlias = 5,
@@ -108,6 +119,7 @@ TEST_F(SceneWords, AFailedPictureFailsRenderAndSetsTheAbortFlag)
     rs()->outputFormat = 0;
     rs()->antiAlias = 99;  // refused by the set-up
     rs()->windowW = 10;
+    RemoveKept("noname.pic");
     EXPECT_EQ(Run("RENDER 5 ."), 0);
     EXPECT_TRUE(Reported(2038)) << out;
     EXPECT_EQ(RenderAbortSet(), 1);
@@ -118,6 +130,8 @@ TEST_F(SceneWords, AFailedPictureFailsRenderAndSetsTheAbortFlag)
     EXPECT_STREQ(rs()->fileName, "noname.pic");
     EXPECT_NE(rs()->outputObject, nullptr);
     EXPECT_EQ(root()->child->next, nullptr) << "the scene copy is not left in the scene";
+    // What was written stays beside the picture's name, which it never took.
+    EXPECT_EQ(RemoveKept("noname.pic"), 1u);
 }
 
 TEST_F(SceneWords, PlayNumbersTheOutputNameOnlyWhileItRuns)
@@ -127,11 +141,13 @@ TEST_F(SceneWords, PlayNumbersTheOutputNameOnlyWhileItRuns)
     std::strcpy(rs()->outputName, "");
     // The evaluation before the picture takes the frame number from the time.
     gp()->time = 7.0 / 39.0;
+    RemoveKept("noname007.pic");
     EXPECT_EQ(Run("1.0 PLAY"), 0);
     EXPECT_EQ(gp()->currentfrm, 7);
     EXPECT_STREQ(rs()->fileName, "noname007.pic");
     EXPECT_EQ(gp()->flags & GP_NUMBERED_NAMES, 0u);
     EXPECT_DOUBLE_EQ(gp()->endtime, 1.0);
+    EXPECT_EQ(RemoveKept("noname007.pic"), 1u);
 }
 
 TEST_F(SceneWords, ForgetAndInheritConsumeTheirArgument)
