@@ -24,20 +24,27 @@
 namespace {
 
 // A red ball under a lamp, written as the Targa picture `name` at the size
-// and anti-aliasing (format 2, render mode 2), `mode` 0 for the grey preview.
-std::string Scene(const std::string &name, int width, int height, int antiAlias, int mode = 2)
+// and anti-aliasing (format 2, render mode 2); `extra` goes before RENDER.
+std::string Scene(const std::string &name, int width, int height, int antiAlias, const std::string &extra = "")
 {
     const std::string w = std::to_string(width), h = std::to_string(height);
-    return "\"\" \"\" \"" + name + "\"\n" + std::to_string(mode) + " 2 0 0 " + std::to_string(antiAlias) +
+    return "\"\" \"\" \"" + name + "\"\n" + "2 2 0 0 " + std::to_string(antiAlias) +
            " 0 1.0\n" + w + " " + h + " 0 0 " + w + " " + h +
            " 1 1 1 1 0 3 50\n"
            "40 40 40 0   20 20 20 0   0 0 0 0   0 0 200 0   0 0 0 0\n"
            "1 0 1 RSPEC\n"
            "0 \"scene\" 0 \"C\" C_LEVEL DROP\n"
            "0.0 0.0 0.0  1.0 0 0  0 1.0 0  0 0 1.0  255 0 0 255 \"ball\" 0 \"C\" C_ELLIPSOID DROP\n"
-           "0.0 5.0 5.0  255 255 255 255 \"lamp\" 8 \"C\" 100 \"ILBR\" C_OFFSET DROP\n"
-           "RENDER\n";
+           "0.0 5.0 5.0  255 255 255 255 \"lamp\" 8 \"C\" 100 \"ILBR\" C_OFFSET DROP\n" +
+           extra + "RENDER\n";
 }
+
+// A material whose colour formula does not parse, laid on the ball: the
+// picture stops at the first pixel that shows it, after the file was opened.
+const std::string kBrokenMaterial =
+    "\"bad\" 0 0 0 0 0 75 0 100 0 0 0 0 2 0 1 1 0.0 0.0 1.0 1.0 \"\" \"\" 0 0 0 255 0 0\n"
+    "0 \"\" 0.0 0.0  0 \"\" 0.0 0.0  0 \"\" 0.0 0.0  1 \"R = (255\" 0.0 0.0  0 \"\" 0.0 0.0 \"C\" MAT_CREATE DROP\n"
+    "0.0 0.0 0.0  1.0 0 0  0 1.0 0  0 0 1.0  255 255 255 255 \"map\" 2048 \"C\" \"bad\" \"SMAT\" C_ELLIPSOID DROP\n";
 
 // A picture that takes seconds, so a signal or a second run meets it
 // half-way.
@@ -106,8 +113,8 @@ TEST_F(PictureFiles, AFailedPictureLeavesThePictureOfItsNameWhole)
     const Case cases[] = {
         {"a render that fails after its file was opened",
          [&] {
-             dir.write("grey.vnl", Scene("old.tga", 64, 48, 0, 0));
-             return Run("grey.vnl");
+             dir.write("broken.vnl", Scene("old.tga", 64, 48, 0, kBrokenMaterial));
+             return Run("broken.vnl");
          },
          true, "", 1},
         {"a write past the file-size limit",

@@ -130,8 +130,8 @@ TEST_F(SceneWords, AFailedPictureFailsRenderAndSetsTheAbortFlag)
     EXPECT_STREQ(rs()->fileName, "noname.pic");
     EXPECT_NE(rs()->outputObject, nullptr);
     EXPECT_EQ(root()->child->next, nullptr) << "the scene copy is not left in the scene";
-    // What was written stays beside the picture's name, which it never took.
-    EXPECT_EQ(RemoveKept("noname.pic"), 1u);
+    // Refused before the writer opened: nothing was written at all.
+    EXPECT_EQ(RemoveKept("noname.pic"), 0u);
 }
 
 TEST_F(SceneWords, PlayNumbersTheOutputNameOnlyWhileItRuns)
@@ -147,7 +147,7 @@ TEST_F(SceneWords, PlayNumbersTheOutputNameOnlyWhileItRuns)
     EXPECT_STREQ(rs()->fileName, "noname007.pic");
     EXPECT_EQ(gp()->flags & GP_NUMBERED_NAMES, 0u);
     EXPECT_DOUBLE_EQ(gp()->endtime, 1.0);
-    EXPECT_EQ(RemoveKept("noname007.pic"), 1u);
+    EXPECT_EQ(RemoveKept("noname007.pic"), 0u);
 }
 
 TEST_F(SceneWords, ForgetAndInheritConsumeTheirArgument)
