@@ -5,6 +5,7 @@
 #include "anim/gp_context.h"
 #include "anim/gp_error.h"
 #include "anim/gp_helpers.h"
+#include "core/lookup_tables.h"
 #include "core/tag_list.h"
 #include "tests/anim/anim_fixture.h"
 
@@ -90,6 +91,22 @@ TEST_F(Forces, AnObjectOnTheFieldPointGainsNoNaN)
         EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) << id;
         EXPECT_EQ(v.x, 0.0);
     }
+}
+
+TEST_F(Forces, NoiseAboutAFieldOfSizeZeroStaysFinite)
+{
+    // A field of size 0 counts as size 1 rather than dividing the frame by 0.
+    ASSERT_EQ(InitLookupTables(), 1);  // the noise reads them, as in the engine
+    ObjectNode *method = AddMethod(level, 25, "noise");
+    AddShape(method, ObjectType::Offset, "f", PointDsc{{0.3, 0.2, 0.1}});
+    V3 prev{0, 0, 0}, now{0.25, 0, 0};
+    ASSERT_EQ(GpApplyNoise(level, method, &prev, &now), 1);
+    V3 *v, *s;
+    ASSERT_EQ(GpMotionTags(&v, &s, ball), 1);
+    for (double k : {v->x, v->y, v->z, s->x, s->y, s->z})
+        EXPECT_TRUE(std::isfinite(k));
+    EXPECT_NE(v->x, 0.0);  // the noise did act
+    FreeLookupTables();
 }
 
 }  // namespace
