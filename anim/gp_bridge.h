@@ -33,6 +33,10 @@ int GpRunVnlText(const char *text);
 // Runs the formula, then the VNL code, each when given; 0 after reporting
 // 2162 or 2164 for the node.
 int GpRunFormula(ObjectNode *node, TagItem *formula, TagItem *vnl);
+// Whether the node has a formula or VNL text, and running both (as
+// GpRunFormula) from the node's own tags.
+bool GpHasTexts(ObjectNode *node);
+int GpRunTexts(ObjectNode *node);
 // The method node's texts with t, u, v as the local time, read back.
 int GpMethodFormula(ObjectNode *node, V3 *time);
 // The reference object's texts after a point evaluation (x, y, z the point,

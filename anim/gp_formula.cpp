@@ -168,3 +168,17 @@ int GpFrameFormula(Axes *frame, ObjectNode *reference, V3 *parameter)
             GpGetTriple(parameter, GPV_T);
         });
 }
+
+bool GpHasTexts(ObjectNode *node)
+{
+    TagItem *formula, *vnl;
+    GpFormulaTags(node, &formula, &vnl);
+    return formula || vnl;
+}
+
+int GpRunTexts(ObjectNode *node)
+{
+    TagItem *formula, *vnl;
+    GpFormulaTags(node, &formula, &vnl);
+    return GpRunFormula(node, formula, vnl);
+}

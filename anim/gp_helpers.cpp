@@ -66,3 +66,21 @@ int GpMotionTags(V3 **velocity, V3 **spin, ObjectNode *node)
     *spin = *velocity ? MotionTag(node, kTagVspi) : nullptr;
     return *velocity && *spin ? 1 : 0;
 }
+
+double GpTagDouble(ObjectNode *node, uint32_t id, double fallback)
+{
+    double value = fallback;
+    if (node)
+        TagGet(node->tags, id, &value, 0);
+    return value;
+}
+
+int32_t GpTagInt(ObjectNode *node, uint32_t id, int32_t fallback)
+{
+    int32_t value = fallback;
+    if (node)
+        TagGet(node->tags, id, &value, 0);
+    return value;
+}
+
+double GpUsableMass(double mass) { return mass == 0.0 ? 0.0001 : mass; }

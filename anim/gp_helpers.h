@@ -29,5 +29,10 @@ double GpTimeStep(const V3 *earlier, const V3 *later);
 // The addresses of the object's velocity and spin, each tag added as a zero
 // vector when missing; 0 when a tag cannot be added.
 int GpMotionTags(V3 **velocity, V3 **spin, ObjectNode *node);
+// A double or integer tag of the node, or the fallback when it has none.
+double GpTagDouble(ObjectNode *node, uint32_t id, double fallback);
+int32_t GpTagInt(ObjectNode *node, uint32_t id, int32_t fallback);
+// A mass as the physical methods divide by it: exactly 0 counts as 0.0001.
+double GpUsableMass(double mass);
 
 #endif

@@ -32,20 +32,6 @@ constexpr int32_t kSnapDone = 0x2;
 
 VnlCell Handle(ObjectNode *node) { return reinterpret_cast<VnlCell>(node); }
 
-bool HasTexts(ObjectNode *node)
-{
-    TagItem *formula, *vnl;
-    GpFormulaTags(node, &formula, &vnl);
-    return formula || vnl;
-}
-
-int RunTexts(ObjectNode *node)
-{
-    TagItem *formula, *vnl;
-    GpFormulaTags(node, &formula, &vnl);
-    return GpRunFormula(node, formula, vnl);
-}
-
 ObjProps PropsOf(ObjectNode *object, int32_t flags)
 {
     ObjProps props{};
@@ -229,7 +215,7 @@ int GpApplyPath(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
         if (!GpEvalPathPoint(&p0, c0, pp) || !GpEvalPathPoint(&p1, c0, cc))
             return 0;
         VecSub(&move, &p0, &p1);
-        if (HasTexts(node)) {
+        if (GpHasTexts(node)) {
             ObjProps props = PropsOf(object, kPropCentre | kPropSize | kPropMass);
             GpPutInteger(GpVar(GPV_O1), Handle(object));
             GpPutTriple(GPV_A, &move);
@@ -239,7 +225,7 @@ int GpApplyPath(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
             GpPutTriple(GPV_I, &p0);
             GpPutScalar(GpVar(GPV_D1), props.size);
             GpPutScalar(GpVar(GPV_M1), props.mass);
-            if (!RunTexts(node))
+            if (!GpRunTexts(node))
                 return 0;
             if (!GpStillInTree(object))
                 return 1;
@@ -265,7 +251,7 @@ int GpApplyRotation(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
         V3 angles{kFullTurn, 0.0, 0.0};
         GpPutInteger(GpVar(GPV_O2), Handle(node));
         PutL(l);
-        if (HasTexts(node)) {
+        if (GpHasTexts(node)) {
             // Only the texts read the object's properties.
             ObjProps props = PropsOf(object, wanted);
             GpPutTriple(GPV_I, &angles);
@@ -277,7 +263,7 @@ int GpApplyRotation(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
             GpPutScalar(GpVar(GPV_M2), reference.mass);
             GpPutInteger(GpVar(GPV_O1), Handle(object));
             GpPutTriple(GPV_T, c);
-            if (!RunTexts(node))
+            if (!GpRunTexts(node))
                 return 0;
             if (!GpStillInTree(object))
                 continue;

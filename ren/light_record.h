@@ -11,6 +11,7 @@
 
 struct ObjectNode;
 struct GroupNode;
+struct LightItem;
 
 // Falloff modes, spot kinds and shadow kinds.
 enum : uint8_t { FALLOFF_INVERSE = 0, FALLOFF_LINEAR = 1, FALLOFF_NONE = 2 };
@@ -31,6 +32,11 @@ struct LightRecord {
     RenderItem *nearList;
     ItemBucket farList;
     GroupNode *groupRoot;
+    // The far items of every map cell (row r, column k at r * 32 + k) in
+    // chain order, cellItems[cellStart[i]] up to cellItems[cellStart[i + 1]];
+    // null when the budget had no room, and the group tree is walked.
+    uint32_t *cellStart;
+    LightItem **cellItems;
     int16_t sampleCount;
     uint8_t rows, columns;
     uint16_t rowStride;   // rows * 4

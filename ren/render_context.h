@@ -111,6 +111,13 @@ struct ItemBucket {
     ItemBucket *next;
     RenderItem *first;
     uint16_t count;
+    // The first bucket of a chain keeps the later buckets in chain order,
+    // so that an insertion finds its bucket by halving; a chain whose
+    // order the directory cannot follow (no room, or a distance that is
+    // not a number) is walked bucket by bucket instead.
+    uint8_t walkOnly;
+    uint32_t laterCount, laterRoom;
+    ItemBucket **later;
 };
 
 // The layer every pixel of the foreground blend starts from.
@@ -207,6 +214,18 @@ struct RenderContext {
     double lightScale;
     // 24 primary-ray hierarchy and the coarse grid
     GroupNode *groupRoot;
+    // The outlined items whose masks cover each cell of the active band
+    // (bit i of the band masks: bandCellItems[bandCellStart[i]] up to
+    // bandCellItems[bandCellStart[i + 1]]) in chain order; null when the
+    // budget had no room, and the group tree is walked instead.
+    uint32_t *bandCellStart;
+    RenderItem **bandCellItems;
+    uint32_t *bandCellStartStore;   // the room the lists are kept in
+    RenderItem **bandCellItemStore;
+    uint32_t bandCellStartRoom, bandCellItemRoom;
+    RenderItem **bandChainItems;      // the outlined items with an outline mask, in chain order,
+    uint8_t ***bandChainMasks;        // and the mask fields of their outlines
+    uint32_t bandChainCount;
     int32_t maskCount;
     int16_t bandHeight;
     int16_t bandBook[2];

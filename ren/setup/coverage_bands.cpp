@@ -1,5 +1,5 @@
 // Band coverage: the band height chosen so that every band mask fits the
-// memory budget at once, the masks of nodes (CSG levels combined) and
+// memory budget at once (and no higher than a picture needs), the masks of nodes (CSG levels combined) and
 // groups recomputed for every band, the group hierarchy over the sorted
 // outlined items, and the band coverage of the whole grid.
 #include "ren/setup/coverage_mask.h"
@@ -13,11 +13,18 @@
 #include "ren/setup/item_lists.h"
 #include "ren/setup/screen_outline.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
 
 uint8_t g_pollCounter = 0;
+
+// What the band masks of one picture take at most when the budget allows
+// more, and the band height below which that is not pursued.
+constexpr uint64_t kWantedBandMaskBytes = 32u << 20;
+constexpr uint64_t kMinWantedBand = 4;
 
 size_t BandMaskBytes(const RenderContext *context) { return static_cast<size_t>(context->maskBytesPerBand); }
 
@@ -235,6 +242,13 @@ int AllocMaskBands(RenderContext *context)
     uint64_t b = W * (m + 1) * H / B / 8 + 1;
     uint64_t bound = H + 4;
     const uint64_t rowBytes = static_cast<uint64_t>(context->bandMask->rowBytes);
+    // The budget is a ceiling, not a target: every band is traced with the
+    // same masks whatever its height, so bands are only as high as keeps
+    // the masks of many outlines to what a picture needs, and not lower
+    // than kMinWantedBand rows, below which moving the band costs more
+    // than the memory saves.
+    const uint64_t wanted = masks * rowBytes * H / kWantedBandMaskBytes + 1;
+    b = std::max(b, std::min(wanted, H / kMinWantedBand));
     for (;; ++b) {
         const uint64_t h = (H / b / 2) * 2;
         if (h == 0)
@@ -394,6 +408,105 @@ int ComputeGroupMasks(RenderContext *context, GroupNode *group)
     return 1;
 }
 
+// Calls fn (bit index) for every set bit of a band mask, in order.
+template <class Fn>
+static void ForEachSetBit(const uint8_t *mask, size_t bytes, Fn fn)
+{
+    size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, mask + i, 8);
+        for (; w; w &= w - 1)
+            fn(i * 8 + static_cast<size_t>(std::countr_zero(w)));
+    }
+    for (; i < bytes; ++i)
+        for (unsigned w = mask[i]; w; w &= w - 1)
+            fn(i * 8 + static_cast<size_t>(std::countr_zero(w)));
+}
+
+// The outlined items that have an outline mask, with the mask fields, in
+// chain order: gathered once, so that each band reads them from two arrays
+// instead of through every item and record. 0 when memory fails.
+static int GatherChainMasks(RenderContext *context)
+{
+    if (context->bandChainItems)
+        return 1;
+    uint32_t n = 0;
+    for (const RenderItem *item = context->outlinedItems; item; item = item->next)
+        n += item->record && item->record->outlineMask ? 1 : 0;
+    auto **items = PoolNew<RenderItem *>(context, &context->mainPool, n ? n : 1);
+    auto ***masks = PoolNew<uint8_t **>(context, &context->mainPool, n ? n : 1);
+    if (!items || !masks)
+        return 0;
+    uint32_t k = 0;
+    for (RenderItem *item = context->outlinedItems; item; item = item->next)
+        if (item->record && item->record->outlineMask)
+            items[k] = item, masks[k++] = item->record->outlineMask;
+    context->bandChainItems = items;
+    context->bandChainMasks = masks;
+    context->bandChainCount = n;
+    return 1;
+}
+
+// The cell lists of the band: for each cell, the outlined items (in chain
+// order) whose outline masks cover it, which are exactly the items a walk
+// of the group tree reaches for that cell, in the same order. Without room
+// in the budget the lists are left out and the tree is walked.
+static void IndexBandCells(RenderContext *context)
+{
+    context->bandCellStart = nullptr;
+    context->bandCellItems = nullptr;
+    const size_t bytes = BandMaskBytes(context);
+    const size_t cells = bytes * 8;
+    if (cells >= UINT32_MAX)
+        return;
+    const int32_t left = context->settings.memoryBudget;
+    const size_t room = left > 0 ? static_cast<size_t>(left) / 4 : 0;
+    if (context->bandCellStartRoom < cells + 1) {
+        if ((cells + 1) * sizeof(uint32_t) > room)
+            return;
+        auto *start = static_cast<uint32_t *>(PoolAlloc(context, &context->mainPool, (cells + 1) * sizeof(uint32_t)));
+        if (!start)
+            return;
+        context->bandCellStartRoom = static_cast<uint32_t>(cells + 1);
+        context->bandCellStartStore = start;
+    }
+    if (!GatherChainMasks(context))
+        return;
+    const uint32_t n = context->bandChainCount;
+    RenderItem *const *chain = context->bandChainItems;
+    uint8_t **const *fields = context->bandChainMasks;
+    uint32_t *start = context->bandCellStartStore;
+    std::memset(start, 0, (cells + 1) * sizeof(uint32_t));
+    size_t total = 0;
+    for (uint32_t i = 0; i < n; ++i)
+        if (const uint8_t *mask = *fields[i])
+            ForEachSetBit(mask, bytes, [&](size_t cell) { ++start[cell + 1], ++total; });
+    if (total > UINT32_MAX)
+        return;
+    if (context->bandCellItemRoom < total) {
+        if (total * sizeof(RenderItem *) > room)
+            return;
+        auto *items = static_cast<RenderItem **>(PoolAlloc(context, &context->mainPool, total * sizeof(RenderItem *)));
+        if (!items)
+            return;
+        context->bandCellItemRoom = static_cast<uint32_t>(total);
+        context->bandCellItemStore = items;
+    }
+    RenderItem **items = context->bandCellItemStore;
+    for (size_t c = 0; c < cells; ++c)
+        start[c + 1] += start[c];
+    // Filled through the starts, which then stand one cell ahead.
+    for (uint32_t i = 0; i < n; ++i)
+        if (const uint8_t *mask = *fields[i])
+            ForEachSetBit(mask, bytes, [&](size_t cell) { items[start[cell]++] = chain[i]; });
+    for (size_t c = cells; c > 0; --c)
+        start[c] = start[c - 1];
+    start[0] = 0;
+    context->bandCellStart = start;
+    context->bandCellItems = items;
+}
+
 int SetCoverageBand(RenderContext *context, int firstRow)
 {
     CoverageMask *mask = context->bandMask;
@@ -406,6 +519,8 @@ int SetCoverageBand(RenderContext *context, int firstRow)
         return 0;
     if (context->groupRoot && !ComputeGroupMasks(context, context->groupRoot))
         return 0;
+    if (context->groupRoot && context->groupRoot->map)
+        IndexBandCells(context);
     return 1;
 }
 
@@ -416,12 +531,18 @@ int FillObjectCoverage(RenderContext *context, ScreenOutline *outline)
     CoverageMask *mask = context->bandMask;
     if (!mask || !mask->buffer || !outline->mask)
         return 1;
-    std::memset(mask->bandStart, 0, static_cast<size_t>(mask->bandBytes));
     const int from = static_cast<int>((mask->bandStart - mask->buffer) / mask->rowBytes);
     const int rows = mask->bandBytes / mask->rowBytes;
     int minY, maxY, minX, maxX;
     PolygonYRange(outline->vertices, static_cast<int>(outline->count), &minY, &maxY, &minX, &maxX);
-    if (maxX >= mask->width || maxY >= mask->height)
+    const bool fits = maxX < mask->width && maxY < mask->height;
+    if (fits && (maxY < from || minY >= from + rows)) {
+        // Wholly above or below the band: nothing of it is in the band.
+        std::memset(outline->mask, 0, BandMaskBytes(context));
+        return 1;
+    }
+    std::memset(mask->bandStart, 0, static_cast<size_t>(mask->bandBytes));
+    if (!fits)
         std::memset(mask->bandStart, 0xFF, static_cast<size_t>(mask->bandBytes));
     else if (outline->count >= 3)
         FillPolygonRows(mask, mask->bandStart, static_cast<int>(outline->count), outline->vertices, from, from + rows);

@@ -289,7 +289,8 @@ InsideTest *InsideTestTriangle(RenderContext *context, const V3 *p0, const V3 *p
 {
     const int axis = DominantAxis(normal);
     InsideTest *t = NewWith(
-        context, ByAxis(axis, InsideTestKind::TriangleYZ, InsideTestKind::TriangleXZ, InsideTestKind::TriangleXY), 12);
+        context, ByAxis(axis, InsideTestKind::TriangleYZ, InsideTestKind::TriangleXZ, InsideTestKind::TriangleXY),
+        kTriangleCornerSlot + 9);
     if (!t)
         return nullptr;
     double P[3][2];
@@ -312,6 +313,12 @@ InsideTest *InsideTestTriangle(RenderContext *context, const V3 *p0, const V3 *p
     edge(P[0], P[1], P[2], p);
     edge(P[0], P[2], P[1], p + 3);
     edge(P[1], P[2], P[0], p + 6);
+    const V3 *corners[3] = {p0, p1, p2};
+    for (int k = 0; k < 3; ++k) {
+        p[kTriangleCornerSlot + 3 * k] = corners[k]->x;
+        p[kTriangleCornerSlot + 3 * k + 1] = corners[k]->y;
+        p[kTriangleCornerSlot + 3 * k + 2] = corners[k]->z;
+    }
     return t;
 }
 

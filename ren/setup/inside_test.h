@@ -63,7 +63,7 @@ enum class InsideTestKind : uint8_t {
     CentralPolygon = 154,   // InsideCentralPolygon
     CurvePrism = 155,       // InsideCurvePrism
     Wedge = 160,            // n1, n2, e1, e2
-    TriangleYZ = 162,       // 162 to 164: (a, b, e) x 3, then three result slots
+    TriangleYZ = 162,       // 162 to 164: (a, b, e) x 3, three result slots, then the corners
     TriangleXZ = 163,
     TriangleXY = 164,
     AxisCylinderX = 165,    // 165 to 167: c1, c2, r^2
@@ -71,6 +71,10 @@ enum class InsideTestKind : uint8_t {
     AxisCylinderZ = 167,
     Never = 168,
 };
+
+// Where a triangle test's payload keeps its three corners (x, y, z each),
+// read by the tracer's shared-edge rule.
+constexpr int kTriangleCornerSlot = 12;
 
 struct InsideTest {
     uint8_t kind;           // InsideTestKind

@@ -12,6 +12,7 @@
 #include "ren/setup/screen_outline.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -462,17 +463,71 @@ void MergeSorted(RenderItem *list, RenderItem **target)
     }
 }
 
+namespace {
+
+// The bucket an item goes into: the last one whose first item is nearer,
+// or the first bucket; *at is its place in the first bucket's directory
+// (0 for the first bucket itself).
+ItemBucket *FindBucket(ItemBucket *first, const RenderItem *item, uint32_t *at)
+{
+    if (std::isnan(item->nearDistance))
+        first->walkOnly = 1;
+    if (first->walkOnly) {
+        ItemBucket *bucket = first;
+        while (bucket->next && bucket->next->first->nearDistance < item->nearDistance)
+            bucket = bucket->next;
+        return bucket;
+    }
+    // The buckets' first items ascend, so the ones nearer than the item
+    // are a leading run of the directory.
+    uint32_t lo = 0, hi = first->laterCount;
+    while (lo < hi) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        if (first->later[mid]->first->nearDistance < item->nearDistance)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    *at = lo;
+    return lo == 0 ? first : first->later[lo - 1];
+}
+
+// Files a new bucket in the directory after place at; without room the
+// chain is walked from now on.
+void FileBucket(RenderContext *context, ItemBucket *first, uint32_t at, ItemBucket *split)
+{
+    if (first->walkOnly)
+        return;
+    if (first->laterCount == first->laterRoom) {
+        const uint32_t room = first->laterRoom ? 2 * first->laterRoom : 32;
+        auto **later = PoolNew<ItemBucket *>(context, &context->scratchPool, room);
+        if (!later) {
+            first->walkOnly = 1;
+            return;
+        }
+        if (first->laterCount)
+            std::memcpy(later, first->later, first->laterCount * sizeof *later);
+        first->later = later;
+        first->laterRoom = room;
+    }
+    std::memmove(first->later + at + 1, first->later + at, (first->laterCount - at) * sizeof *first->later);
+    first->later[at] = split;
+    ++first->laterCount;
+}
+
+}  // namespace
+
 int InsertBucketed(RenderContext *context, RenderItem *item, ItemBucket *first)
 {
-    ItemBucket *bucket = first;
-    while (bucket->next && bucket->next->first->nearDistance < item->nearDistance)
-        bucket = bucket->next;
+    uint32_t place = 0;
+    ItemBucket *bucket = FindBucket(first, item, &place);
     InsertSorted(item, &bucket->first);
     if (++bucket->count < kBucketSplit)
         return 1;
     auto *split = PoolNew<ItemBucket>(context, &context->scratchPool);
     if (!split)
         return 0;
+    FileBucket(context, first, place, split);
     RenderItem *at = bucket->first;
     for (int i = 0; i < kBucketSplit / 2; ++i)
         at = at->next;

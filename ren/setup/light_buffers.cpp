@@ -1,6 +1,7 @@
 // Light buffers of a render: light items, near and far lists, sector maps
 // and their group hierarchy per light sample, within the memory budget; or,
-// when the budget is too small for maps, one sphere tree over the casters.
+// when the budget is too small for maps or the casters too many for their
+// cells, one sphere tree over the casters.
 // Rows of a map run in longitude around the frame's x toward y (row
 // sectorHalf at longitude 0), columns in elevation toward z (column 16 at 0).
 #include "ren/setup/light_buffers.h"
@@ -21,6 +22,7 @@
 #include "ren/trace/shadow_tests.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -87,6 +89,50 @@ int FillItemLists(RenderContext *context)
     return RENDER_DONE;
 }
 
+// The cell lists of a sample's far chain: each cell's items in chain order,
+// so that a shadow ray meets exactly the items its walk of the group tree
+// would test, in the same order, without visiting the groups and items of
+// other cells. Made only when they take a small part of the budget left;
+// otherwise the tree is walked, with the same result.
+void IndexSectorCells(RenderContext *context, LightRecord *sample)
+{
+    const int rows = context->sectorCount;
+    const size_t cells = static_cast<size_t>(rows) * 32;
+    size_t total = 0;
+    for (const RenderItem *i = sample->farList.first; i; i = i->next) {
+        const uint32_t *map = reinterpret_cast<const LightItem *>(i)->sectorMap;
+        for (int r = 0; r < rows; ++r)
+            total += static_cast<size_t>(std::popcount(map[r]));
+    }
+    const size_t bytes = (cells + 1) * sizeof(uint32_t) + total * sizeof(LightItem *);
+    const int32_t left = context->settings.memoryBudget;
+    if (total > UINT32_MAX || left <= 0 || bytes > static_cast<size_t>(left) / 4)
+        return;
+    auto *start = static_cast<uint32_t *>(PoolAlloc(context, &context->mainPool, (cells + 1) * sizeof(uint32_t)));
+    auto *items = total ? static_cast<LightItem **>(PoolAlloc(context, &context->mainPool, total * sizeof(LightItem *)))
+                        : nullptr;
+    if (!start || (total && !items))
+        return;
+    auto forEachCell = [&](auto fn) {
+        for (RenderItem *i = sample->farList.first; i; i = i->next) {
+            auto *item = reinterpret_cast<LightItem *>(i);
+            for (int r = 0; r < rows; ++r)
+                for (uint32_t w = item->sectorMap[r]; w; w &= w - 1)
+                    fn(static_cast<size_t>(r) * 32 + static_cast<size_t>(31 - std::countr_zero(w)), item);
+        }
+    };
+    forEachCell([&](size_t cell, LightItem *) { ++start[cell + 1]; });
+    for (size_t c = 0; c < cells; ++c)
+        start[c + 1] += start[c];
+    // Filled through the starts, which then stand one cell ahead.
+    forEachCell([&](size_t cell, LightItem *item) { items[start[cell]++] = item; });
+    for (size_t c = cells; c > 0; --c)
+        start[c] = start[c - 1];
+    start[0] = 0;
+    sample->cellStart = start;
+    sample->cellItems = items;
+}
+
 int BuildSampleMaps(RenderContext *context, LightRecord *sample)
 {
     RenderItem *chain = sample->farList.first;
@@ -121,6 +167,7 @@ int BuildSampleMaps(RenderContext *context, LightRecord *sample)
         return RENDER_NO_MEMORY;
     sample->groupRoot = root;
     PropagateSectorMaps(context, root);
+    IndexSectorCells(context, sample);
     return RENDER_DONE;
 }
 
@@ -425,8 +472,8 @@ int BuildLightBuffers(RenderContext *context)
         return RENDER_DONE;
     const int64_t M = context->maskCount;
     int64_t n = int64_t{context->settings.memoryBudget} - 1000 * M - 136 * S * R - MeshReserve(context, S);
-    if (SectorsFor(n, S, R) < kMinSectors) {
-        context->sectorCount = static_cast<int32_t>(SectorsFor(n, S, R));
+    if (SectorsFor(n, S, R) < kMinSectors || R > kMostMappedCasters) {
+        context->sectorCount = static_cast<int32_t>(std::min<int64_t>(SectorsFor(n, S, R), kMaxSectors));
         return BuildCasterSpheres(context);
     }
 

@@ -38,6 +38,12 @@ struct CasterNode {
 // Most sectors of a map, and the fewest worth building.
 constexpr int kMaxSectors = 128;
 constexpr int kMinSectors = 8;
+// The most shadow casters the maps are built for: one a cell of the
+// largest map. Beyond it (a big mesh) even the finest cells hold many
+// casters each, and the caster-sphere tree, whose spheres follow where the
+// casters lie, finds a shadow ray's occluders with less work and memory,
+// whatever the budget.
+constexpr int kMostMappedCasters = kMaxSectors * 32;
 
 // 0 done, 1 aborted by the user, 3 out of memory.
 int BuildLightBuffers(RenderContext *context);

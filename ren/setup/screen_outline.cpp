@@ -210,6 +210,30 @@ int ProjectBoundPoints(RenderContext *context, const V3 *points, ScreenOutline *
     return SCREEN_OUTLINED;
 }
 
+// A hull whose corners all lie on one line (a small triangle seen as three
+// cells in a row) encloses no area: the corner rules of GrowOutline would
+// give it no width and its mask no cell. It is the segment between its two
+// ends, which GrowOutline widens like any other pair.
+static int JoinCollinearHull(RenderContext *context, int count)
+{
+    int32_t *hx = context->hullX, *hy = context->hullY;
+    if (count < 3)
+        return count;
+    for (int i = 2; i < count; ++i)
+        if ((int64_t{hx[1]} - hx[0]) * (int64_t{hy[i]} - hy[0]) != (int64_t{hy[1]} - hy[0]) * (int64_t{hx[i]} - hx[0]))
+            return count;
+    int far = 1;
+    int64_t farthest = -1;
+    for (int i = 1; i < count; ++i) {
+        const int64_t dx = int64_t{hx[i]} - hx[0], dy = int64_t{hy[i]} - hy[0];
+        if (dx * dx + dy * dy > farthest)
+            farthest = dx * dx + dy * dy, far = i;
+    }
+    hx[1] = hx[far];
+    hy[1] = hy[far];
+    return 2;
+}
+
 int ConvexHull2D(RenderContext *context, int n)
 {
     int32_t *x = context->workX, *y = context->workY;
@@ -272,6 +296,7 @@ int ConvexHull2D(RenderContext *context, int n)
             previous = bestAngle;
         }
     }
+    count = JoinCollinearHull(context, count);
     count = GrowOutline(context, count, context->outlineMargin);
     return ClipOutline(context, count);
 }

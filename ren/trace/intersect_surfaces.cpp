@@ -8,6 +8,7 @@
 #include "ren/render_record.h"
 #include "ren/setup/item_lists.h"
 #include "ren/trace/root_selection.h"
+#include "ren/trace/triangle_edges.h"
 
 namespace {
 
@@ -28,6 +29,8 @@ int IntersectPlaneItem(RenderContext *context, RenderItem *item, bool useMin)
     if (!(context->bestHit->distance > t))
         return 0;
     if (useMin && !(t > context->primaryMinDistance))
+        return 0;
+    if (RayMissesTriangle(item->record, V3{0.0, 0.0, 0.0}, context->ray.direction, t))
         return 0;
     return context->acceptHit(context, item->record) ? 1 : 0;
 }

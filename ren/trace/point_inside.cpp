@@ -238,8 +238,14 @@ int Wedge(InsideTest *t, const V3 &p)  // N1, N2, o1, o2
 }
 
 // Triangle prisms: three edge functions (a, b, e) with value a u + b v - e,
-// then three result slots that keep each value as it is computed (the
-// weights a smooth triangle blends its corner normals with).
+// 0 on an edge and 1 at the opposite corner, then three result slots that
+// keep each value as it is computed (the weights a smooth triangle blends
+// its corner normals with). Which triangle owns a shared edge is decided
+// on the ray by the tracer (triangle_edges.h); a hit point that rounding
+// put a hair outside its edge is still taken here, so that the edge is
+// not lost to both triangles.
+constexpr double kEdgeSlack = 1e-9;
+
 template <Plane P>
 int Triangle(InsideTest *t, const V3 &p)
 {
@@ -248,13 +254,13 @@ int Triangle(InsideTest *t, const V3 &p)
     PlaneCoords<P>(p, &u, &v);
     double *w = q + 9;
     w[0] = q[0] * u + q[1] * v - q[2];
-    if (!(w[0] >= 0.0))
+    if (!(w[0] >= -kEdgeSlack))
         return 0;
     w[1] = q[3] * u + q[4] * v - q[5];
-    if (!(w[1] >= 0.0))
+    if (!(w[1] >= -kEdgeSlack))
         return 0;
     w[2] = q[6] * u + q[7] * v - q[8];
-    return w[2] > 0.0;
+    return w[2] >= -kEdgeSlack;
 }
 
 template <Plane P>

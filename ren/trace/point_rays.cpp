@@ -20,6 +20,7 @@
 #include "ren/trace/patch_cache.h"
 #include "ren/trace/patch_subdivide.h"
 #include "ren/trace/ray_frame.h"
+#include "ren/trace/triangle_edges.h"
 
 #include <cmath>
 
@@ -100,7 +101,11 @@ int IntersectFlat(RenderContext *context, RenderRecord *record)
         return 0;  // parallel (or NaN)
     const double t = (plane->distance - Dot(plane->normal, *context->secondaryOrigin)) / cosine;
     scratch->distance = t;
-    return t < context->bestHit->distance && t > 0.0 && AcceptPointHit(context, record) ? 1 : 0;
+    return t < context->bestHit->distance && t > 0.0 &&
+                   !RayMissesTriangle(record, *context->secondaryOrigin, context->ray.direction, t) &&
+                   AcceptPointHit(context, record)
+               ? 1
+               : 0;
 }
 
 int IntersectSphereRecord(RenderContext *context, RenderRecord *record)

@@ -10,6 +10,8 @@
 #include "ren/trace/patch_subdivide.h"
 #include "ren/trace/ray_frame.h"
 
+#include <bit>
+
 namespace {
 
 constexpr double kNoHit = 2147483647.0;
@@ -111,12 +113,25 @@ int WalkGroups(RenderContext *context, GroupNode *node, RenderItem **found, Item
     return 0;
 }
 
+// The items of the cell's list in chain order: those WalkGroups
+// intersects, with the same stop at the first item as far as the best hit.
+void WalkCellItems(RenderContext *context, RenderItem **found, ItemFn intersect)
+{
+    const size_t cell = static_cast<size_t>(context->cellByte) * 8 + static_cast<size_t>(std::countr_zero(context->cellBit));
+    RenderItem *const *item = context->bandCellItems + context->bandCellStart[cell];
+    RenderItem *const *end = context->bandCellItems + context->bandCellStart[cell + 1];
+    for (; item != end && (*item)->nearDistance < context->bestHit->distance; ++item)
+        TakeCandidateInline(context, *item, intersect(context, *item), found);
+}
+
 RenderItem *Search(RenderContext *context, ItemFn inGroup)
 {
     context->bestHit->distance = kNoHit;
     context->rayFrameValid = 0;
     RenderItem *found = nullptr;
-    if (context->groupRoot)
+    if (context->groupRoot && context->bandCellStart)
+        WalkCellItems(context, &found, inGroup);
+    else if (context->groupRoot)
         WalkGroups(context, context->groupRoot, &found, inGroup);
     for (RenderItem *item = context->plainItems; item && item->nearDistance < context->bestHit->distance;
          item = item->next)

@@ -5,6 +5,7 @@
 #include "ren/render_context.h"
 #include "ren/render_record.h"
 #include "ren/setup/item_lists.h"
+#include "ren/trace/triangle_edges.h"
 
 #include <cmath>
 
@@ -27,7 +28,30 @@ void SetupRayFrame(RenderContext *context)
 
 namespace {
 
-bool Outside01(double w) { return !(w >= 0.0 && w <= 1.0); }
+// The side of the ray on which the edge from p to q passes, in the frame
+// where the ray is the origin: the sign of the cross product of the two
+// corners. A ray exactly on the edge's line is taken as shifted by an
+// infinitely small step along x (and a far smaller one along y), so that
+// of two triangles sharing the edge (their shared corners are the same
+// numbers) exactly one has the ray inside: the sign then comes from the
+// edge's own direction, which the two triangles see reversed. The sign is
+// exact, so triangles about a shared corner agree as well. 0 only for an
+// edge of no length.
+int EdgeSide(const V3 &p, const V3 &q)
+{
+    if (int e = ExactCrossSign(p.x, q.y, p.y, q.x))
+        return e;
+    if (p.y != q.y)
+        return p.y > q.y ? 1 : -1;
+    if (q.x != p.x)
+        return q.x > p.x ? 1 : -1;
+    return 0;
+}
+
+// Every corner on one side of the (shifted) ray in one coordinate: the
+// step along x and y is positive, so a corner at 0 counts as below it.
+bool AllAbove(double a, double b, double c) { return a > 0.0 && b > 0.0 && c > 0.0; }
+bool NoneAbove(double a, double b, double c) { return a <= 0.0 && b <= 0.0 && c <= 0.0; }
 
 }  // namespace
 
@@ -35,12 +59,17 @@ int IntersectProjectedTriangle(RenderContext *context, const V3 &t0, const V3 &t
                                double *b)
 {
     // The origin must lie within the triangle's x and y ranges.
-    if ((t0.x >= 0.0 && t1.x > 0.0 && t2.x > 0.0) || (t0.x < 0.0 && t1.x < 0.0 && t2.x < 0.0))
+    if (AllAbove(t0.x, t1.x, t2.x) || NoneAbove(t0.x, t1.x, t2.x))
         return 0;
-    if ((t0.y >= 0.0 && t1.y > 0.0 && t2.y > 0.0) || (t0.y < 0.0 && t1.y < 0.0 && t2.y < 0.0))
+    if (AllAbove(t0.y, t1.y, t2.y) || NoneAbove(t0.y, t1.y, t2.y))
         return 0;
-    // t0 + a (t1 - t0) + b (t2 - t0) = 0 in x and y, dividing by the larger
-    // of the two x edges.
+    // Inside when the three edges pass the ray on one side (either
+    // winding: triangles have two faces).
+    const int s0 = EdgeSide(t1, t2), s1 = EdgeSide(t2, t0), s2 = EdgeSide(t0, t1);
+    if (s0 == 0 || s0 != s1 || s1 != s2)
+        return 0;
+    // The weights of t1 and t2: t0 + a (t1 - t0) + b (t2 - t0) = 0 in x and
+    // y, dividing by the larger of the two x edges.
     const double e1 = t0.x - t1.x, e2 = t2.x - t0.x;
     const double dy1 = t1.y - t0.y, dy2 = t2.y - t0.y;
     double wa, wb;
@@ -49,11 +78,7 @@ int IntersectProjectedTriangle(RenderContext *context, const V3 &t0, const V3 &t
         if (den == 0.0)
             return 0;
         wa = (t0.x * dy2 - t0.y * e2) / den;
-        if (Outside01(wa))
-            return 0;
         wb = (wa * e1 - t0.x) / e2;
-        if (Outside01(wb))
-            return 0;
     } else {
         if (e1 == 0.0)
             return 0;
@@ -61,14 +86,8 @@ int IntersectProjectedTriangle(RenderContext *context, const V3 &t0, const V3 &t
         if (den == 0.0)
             return 0;
         wb = (t0.y * e1 + t0.x * dy1) / den;
-        if (Outside01(wb))
-            return 0;
         wa = (wb * e2 + t0.x) / e1;
-        if (Outside01(wa))
-            return 0;
     }
-    if (wa + wb > 1.0)
-        return 0;
     const double distance = t0.z + wa * (t1.z - t0.z) + wb * (t2.z - t0.z);
     context->scratchHit->distance = distance;
     if (!(distance > context->triangleMinDistance))

@@ -13,6 +13,7 @@
 #include "ren/trace/patch_subdivide.h"
 #include "ren/trace/ray_frame.h"
 #include "ren/trace/shadow_tests.h"
+#include "ren/trace/triangle_edges.h"
 
 #include <cmath>
 
@@ -61,7 +62,11 @@ int ShadowKindHit(RenderContext *context, RenderRecord *record, const V3 &v, con
         if (cosine == 0.0)
             return 1;  // parallel
         const double t = terms[0] / cosine;
-        return t > 0.0 && t < context->lightDistance && RootBlocks(context, record, t) ? 0 : 1;
+        return t > 0.0 && t < context->lightDistance &&
+                       !RayMissesTriangle(record, context->activeLight->samplePosition, D, t) &&
+                       RootBlocks(context, record, t)
+                   ? 0
+                   : 1;
     }
     const double vD = Dot(v, D);
     if (kind == RK_SPHERE) {
@@ -90,16 +95,32 @@ int ShadowKindHit(RenderContext *context, RenderRecord *record, const V3 &v, con
     return 1;
 }
 
+// A far item's surface lies inside its bounding sphere, so a ray that
+// passes outside the sphere's tangent cone cannot meet it. Faces are cut
+// from their planes by point tests whose rounding reaches a hair beyond
+// the sphere, so only rays clearly outside the cone (by far more than any
+// rounding) are passed over here; curved kinds keep their exact test.
+bool ClearlyOutsideCone(const LightItem *item, double vD)
+{
+    const double gap = item->tangent - vD;
+    return gap > 0.0 && gap * item->tangent > 1e-9 * Dot(item->offset, item->offset);
+}
+
 }  // namespace
 
 int ShadowItemHit(RenderContext *context, LightItem *item)
 {
+    // The bounding cone: a ray that passes outside the tangent cone from
+    // the sample to the record's bounding sphere meets nothing of it. Only
+    // far items have a cone (and a map); the far faces are all bounded, so
+    // the clear case needs nothing of the record itself.
+    const double vD = Dot(item->offset, context->ray.direction);
+    if (item->sectorMap && ClearlyOutsideCone(item, vD))
+        return 1;
     RenderRecord *record = item->item.record;
     if (RecordInOtherSubSample(context, record))
         return 1;
-    // The bounding cone: a ray that passes outside the tangent cone from
-    // the sample to the record's bounding sphere meets nothing of it.
-    if (!IsFlatKind(record->kind) && item->sectorMap && Dot(item->offset, context->ray.direction) < item->tangent)
+    if (!IsFlatKind(record->kind) && item->sectorMap && vD < item->tangent)
         return 1;
     return ShadowKindHit(context, record, item->offset, LightItemTerms(item));
 }

@@ -1,7 +1,8 @@
 // Shadow tests of single light samples. The buffered test looks the shadow
 // ray's direction up in the sample's sector maps (one longitude row, one
 // elevation bit) and tests only the items whose maps hold that cell, in
-// ascending near distance, then the sample's near list; the unbuffered
+// ascending near distance (through the sample's cell lists when it has
+// them), then the sample's near list; the unbuffered
 // test walks the caster-sphere tree and the casters without a bound.
 // LightVisibility dispatches on the light's shadow kind.
 #include "ren/trace/shadow_tests.h"
@@ -14,6 +15,7 @@
 #include "ren/trace/shadow_intersect.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -94,6 +96,23 @@ int WalkSectorGroup(RenderContext *context, GroupNode *group)
     return 1;
 }
 
+// The items of the ray's cell in chain order: what WalkSectorGroup tests,
+// with the same stop at the first item beyond the light.
+static int WalkSectorCell(RenderContext *context, const LightRecord *light)
+{
+    const size_t cell = static_cast<size_t>(context->sectorColumn) * 32 +
+                        static_cast<size_t>(std::countl_zero(context->elevationMask));
+    LightItem *const *item = light->cellItems + light->cellStart[cell];
+    LightItem *const *end = light->cellItems + light->cellStart[cell + 1];
+    for (; item != end; ++item) {
+        if ((*item)->item.nearDistance >= context->lightDistance)
+            return -1;
+        if (!ShadowItemHit(context, *item))
+            return 0;
+    }
+    return 1;
+}
+
 int ShadowTestBuffered(RenderContext *context)
 {
     StartShadowRay(context);
@@ -101,7 +120,7 @@ int ShadowTestBuffered(RenderContext *context)
     int r = 1;
     if (light->groupRoot) {
         SetSectorCell(context, light);
-        r = WalkSectorGroup(context, light->groupRoot);
+        r = light->cellStart ? WalkSectorCell(context, light) : WalkSectorGroup(context, light->groupRoot);
     }
     if (r == 0)
         return 0;

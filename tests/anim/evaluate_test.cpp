@@ -2,6 +2,7 @@
 // and records the times it sees, one walk per evaluation and 4 x samples
 // walks under motion blur; frame numbers, frame steps, the stop flag and the
 // merged motion-blur copy.
+#include "anim/gp_appliers.h"
 #include "anim/gp_error.h"
 #include "anim/gp_helpers.h"
 #include "core/error.h"
@@ -298,15 +299,27 @@ TEST_F(Evaluation, OnlyTokensOfLiveWordsStoredByMthCreateAreRun)
     EXPECT_EQ(gp->flags & GP_STOP, 0u);
 }
 
-TEST_F(Evaluation, ABuiltinMethodThatIsNotAvailableFailsTheEvaluationOnItsNode)
+TEST_F(Evaluation, AnIdWithoutABuiltinApplierFailsWithTheGeneralAnimationError)
+{
+    // Every id from 1 to 28 has its method now; any other id handed to the
+    // table gets the applier that fails on its node.
+    ObjectNode *level = AddNode(root, 0, "level");
+    ObjectNode *node = AddMethod(level, 0, "odd");
+    V3 prev{0, 0, 0}, c{0.5, 0, 0};
+    for (int id : {0, 29, 99}) {
+        EXPECT_EQ(GpBuiltinApplier(id)(level, node, &prev, &c), 0) << id;
+        EXPECT_EQ(GpErrorNumber(), 2168) << id;
+        EXPECT_STREQ(GpErrorPath(), "/root/level/odd");
+    }
+}
+
+TEST_F(Evaluation, WaveNowRunsAndAsksForItsReferenceChildren)
 {
     ObjectNode *level = AddNode(root, 0, "level");
     AddMethod(level, 11, "wave");
     EXPECT_EQ(GpEvaluateAt(0.5), 0);
-    EXPECT_EQ(GpErrorNumber(), 2168);
+    EXPECT_EQ(GpErrorNumber(), 2158);
     EXPECT_STREQ(GpErrorPath(), "/root/level/wave");
-    EXPECT_EQ(gp->flags & GP_STOP, 0u);
-    EXPECT_EQ(Calls(), 1);  // the counter before it ran
 }
 
 TEST_F(Evaluation, WithoutTheSharedVariablesNothingOfThemIsTouched)

@@ -73,15 +73,24 @@ const std::string kKeyedScene =
           Ball("-0.8 -0.4 0", 0.25, "250 40 40", "k0") + Ball("0.8 -0.4 0", 0.15, "40 40 250", "k1"),
           Ball("0 -0.4 0", 0.2, "50 50 50", "morph"));
 
-// A path and a rotation move their objects by the change since the last
-// frame: a chunk needs the frames before it.
+// A path, a rotation and a force move their objects by the change since
+// the last frame: a chunk needs the frames before it.
 const std::string kMovingScene =
     kHead +
     Level("pathed", "PATH", "", "-1 0 0 1 0.5 0 2 0 0 255 255 255 255 \"p\" 0 \"C\" C_LINE DROP\n",
           Ball("-1 0.4 0", 0.2, "220 60 40", "ball")) +
     Level("turned", "ROTATION", "",
           "0 -0.3 0 1 0 0 0 1 0 0 0 1 255 255 255 255 \"axes\" 0 \"C\" C_COORDSYS DROP\n",
-          Ball("0.5 -0.3 0", 0.15, "60 200 60", "moon"));
+          Ball("0.5 -0.3 0", 0.15, "60 200 60", "moon")) +
+    // A force changes the velocity and PROCESSOR moves the ball by it.
+    "0 \"falling\" 0 \"C\" C_LEVEL DROP\n"
+    "0 \"m\" 0 \"C\" \"DIRECTED FORCE\" \"SMTH\" 4.0 \"FORC\" C_LEVEL DROP\n"
+    "0 0 0 0 -1 0 2 0 0 255 255 255 255 \"f\" 0 \"C\" C_LINE DROP\n"
+    "\"/scene/falling\" O_FIND O_CURRENT DROP\n"
+    "0 \"p\" 0 \"C\" \"PROCESSOR\" \"SMTH\" C_LEVEL DROP\n"
+    "\"/scene/falling\" O_FIND O_CURRENT DROP\n"
+    "0.9 0.8 0 0.15 0 0 0 0.15 0 0 0 0.15 200 200 60 255 \"drop\" 0 \"C\" 2.0 \"FMAS\" C_ELLIPSOID DROP\n"
+    "\"/scene\" O_FIND O_CURRENT DROP\n";
 
 // The VNL text of the chunk of frames first..last; with the warm-up, the
 // frames before it are played first at 1 x 1 pixels into warm<first>/.

@@ -4,14 +4,19 @@
 // ball is round and symmetric, anti-aliasing touches only the rim, a ball
 // lit from one side is brighter there, a cube from triangles has the
 // outline of the cube primitive, a CSG difference cuts a hole, a faded
-// ball lets what lies behind it through, and PLAY runs once per frame and
-// writes one numbered picture for each.
+// ball lets what lies behind it through, closed meshes have no seams for
+// camera or shadow rays, and PLAY runs once per frame and writes one
+// numbered picture for each.
+#include "core/vector.h"
 #include "tests/support/pixel_neighbours.h"
 #include "tests/support/run_program.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <functional>
+#include <iomanip>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -118,10 +123,13 @@ protected:
             GTEST_SKIP() << "netpbm's tgatoppm is not installed (scripts/setup installs it)";
     }
     // Runs the script and reads back the picture it wrote.
-    Image Render(const std::string &script, const std::string &picture = "pic.tga")
+    Image Render(const std::string &script, const std::string &picture = "pic.tga",
+                 const std::vector<std::string> &options = {})
     {
         dir.write("scene.vnl", script);
-        ProgramRun run = RunProgram({"-c", "\"scene.vnl\" LOAD"}, "", dir.path());
+        std::vector<std::string> words = options;
+        words.insert(words.end(), {"-c", "\"scene.vnl\" LOAD"});
+        ProgramRun run = RunProgram(words, "", dir.path());
         EXPECT_EQ(run.status, 0) << run.out << run.err;
         Image image;
         EXPECT_TRUE(ReadTarga(dir.file(picture), image)) << picture;
@@ -338,6 +346,111 @@ TEST_F(RenderedScenes, PlayWithAFormatThatWritesNoFileIsRefusedWithItsCode)
         << run.out << run.err;
     Image none;
     EXPECT_FALSE(ReadTarga(dir.file("frame000.tga"), none));
+}
+
+// A triset in the form with a colour per triangle (version 3.2 on): the
+// points, then the triangles as corner indices, all of one colour.
+std::string Triset(const std::vector<V3> &points, const std::vector<std::array<int, 3>> &triangles, int smooth,
+                   const std::string &colour)
+{
+    std::ostringstream s;
+    s << std::fixed << std::setprecision(9) << "3 VNVERSION 2 VNREVISION\n";
+    for (const V3 &p : points)
+        s << p.x << " " << p.y << " " << p.z << "\n";
+    s << points.size() << "\n";
+    for (const auto &t : triangles)
+        s << t[0] << " " << t[1] << " " << t[2] << " " << colour << " 0\n";
+    s << triangles.size() << " " << smooth << " 0  200 200 200 255 \"mesh\" 0 \"C\" C_TRISET DROP\n"
+      << "2 VNVERSION 49 VNREVISION\n";
+    return s.str();
+}
+
+// A closed ball of radius r about the origin with a pole toward the eye:
+// fans at the poles, two triangles a cell between rings.
+std::string TessellatedBall(double r, int rings, int sectors, int smooth)
+{
+    std::vector<V3> points{{0, 0, r}};
+    for (int i = 1; i < rings; ++i)
+        for (int j = 0; j < sectors; ++j) {
+            const double a = M_PI * i / rings, b = 2 * M_PI * j / sectors;
+            points.push_back({r * std::sin(a) * std::cos(b), r * std::sin(a) * std::sin(b), r * std::cos(a)});
+        }
+    points.push_back({0, 0, -r});
+    auto at = [&](int i, int j) { return 1 + (i - 1) * sectors + j % sectors; };
+    std::vector<std::array<int, 3>> triangles;
+    for (int j = 0; j < sectors; ++j)
+        triangles.push_back({0, at(1, j), at(1, j + 1)});
+    // Each meridian edge is the last edge of both its triangles, which a
+    // rule that takes only one edge of a triangle closed would lose twice.
+    for (int i = 1; i + 1 < rings; ++i)
+        for (int j = 0; j < sectors; ++j) {
+            triangles.push_back({at(i + 1, j + 1), at(i, j), at(i + 1, j)});
+            triangles.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+        }
+    for (int j = 0; j < sectors; ++j)
+        triangles.push_back({static_cast<int>(points.size()) - 1, at(rings - 1, j + 1), at(rings - 1, j)});
+    return Triset(points, triangles, smooth, "220 60 40 255");
+}
+
+// Over every row: how many pixels between the row's first and last pixel
+// for which `in` holds are `gap` pixels.
+template <class In>
+int GapsInsideRows(const Image &image, In in, const std::function<bool(const Rgb &)> &gap)
+{
+    int gaps = 0;
+    for (int y = 0; y < image.height; ++y) {
+        int first = -1, last = -1;
+        for (int x = 0; x < image.width; ++x)
+            if (in(image.at(x, y)))
+                last = x, first = first < 0 ? x : first;
+        for (int x = first + 1; first >= 0 && x < last; ++x)
+            gaps += gap(image.at(x, y));
+    }
+    return gaps;
+}
+
+bool Reddish(const Rgb &c) { return c.r > c.g + 30; }
+bool Greyish(const Rgb &c) { return std::abs(c.r - c.g) < 20 && std::abs(c.g - c.b) < 40; }
+bool InShadow(const Rgb &c) { return Greyish(c) && c.r < 60; }
+bool LitFloor(const Rgb &c) { return Greyish(c) && c.r >= 60; }
+
+TEST_F(RenderedScenes, RaysThroughASharedEdgeOrCornerMeetOneTriangle)
+{
+    // A square of two triangles whose diagonal runs through pixel centres,
+    // in front of a floor and lit from a lamp in the diagonal's plane, so
+    // that shadow rays pass exactly through the diagonal as well; and a
+    // closed ball whose pole and meridians face the eye. Neither may show
+    // the floor or the background through a seam, nor let light through
+    // into its shadow.
+    const std::vector<V3> square{{-0.5, -0.5, 0}, {0.5, -0.5, 0}, {0.5, 0.5, 0}, {-0.5, 0.5, 0}};
+    const std::string floor = "-9.0 -9.0 -1.0  9.0 -9.0 -1.0  -9.0 9.0 -1.0  0.0 0.0 1.0\n"
+                              "200 200 180 255 \"floor\" 0 \"C\" C_RECTANGLE DROP\n"
+                              "1.0 1.0 3.0  255 255 255 255 \"lamp\" 8 \"C\" 50 \"ILBR\" C_OFFSET DROP\n";
+    struct Case {
+        const char *what;
+        std::string scene;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"the diagonal last in both triangles", Triset(square, {{1, 0, 2}, {3, 0, 2}}, 0, "220 60 40 255"), {}},
+        {"the diagonal first in both triangles", Triset(square, {{0, 2, 1}, {0, 2, 3}}, 0, "220 60 40 255"), {}},
+        {"one triangle turned over", Triset(square, {{1, 0, 2}, {2, 0, 3}}, 0, "220 60 40 255"), {}},
+        {"triangles with vertex normals", Triset(square, {{1, 0, 2}, {3, 0, 2}}, 1, "220 60 40 255"), {}},
+        {"a ball of flat triangles", TessellatedBall(0.6, 8, 16, 0), {}},
+        {"a ball with vertex normals", TessellatedBall(0.6, 8, 16, 1), {}},
+        // So small a budget cuts the triset into batch records.
+        {"a ball traced in batches", TessellatedBall(0.6, 8, 16, 0), {"-m", "150000"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Image image = Render(RenderSettings("pic.tga", 4, 0) + kLevel + c.scene + floor + "RENDER\n", "pic.tga",
+                                   c.options);
+        ASSERT_EQ(image.pixels.size(), static_cast<size_t>(kWidth * kHeight));
+        ASSERT_GT(GapsInsideRows(image, Reddish, [](const Rgb &) { return true; }), 100) << "the mesh is on screen";
+        EXPECT_EQ(GapsInsideRows(image, Reddish, [](const Rgb &p) { return !Reddish(p); }), 0)
+            << "the floor shows through the mesh";
+        EXPECT_EQ(GapsInsideRows(image, InShadow, LitFloor), 0) << "light passes through the mesh";
+    }
 }
 
 }  // namespace

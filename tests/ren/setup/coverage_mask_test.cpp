@@ -257,4 +257,46 @@ TEST_F(MaskHierarchy, GroupMasksCoverTheirItems)
     EXPECT_LT(leafCells, rootCells);
 }
 
+TEST_F(MaskHierarchy, EachCellListsTheItemsThatCoverItInChainOrder)
+{
+    // Balls scattered over the picture at depths that do not follow their
+    // places on it, so that the chain's order and the screen's differ and
+    // outlines overlap.
+    uint32_t seed = 12345;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 8 & 0xFFFF; };
+    for (int i = 0; i < 90; ++i)
+        Sphere(root_, {-7.0 + 14.0 * next() / 65536, -5.0 + 10.0 * next() / 65536, 15.0 + 10.0 * next() / 65536},
+               0.2 + next() / 65536.0);
+    ASSERT_EQ(Build(), RENDER_DONE);
+    RenderRecord *first = nullptr, *last = nullptr;
+    ASSERT_EQ(BuildClipLists(ctx(), ctx()->tree, &first, &last, 0), BUILD_DONE);
+    ctx()->outlinedItems = ctx()->firstBucket.first;
+    ASSERT_EQ(BuildGroupHierarchy(ctx()), RENDER_DONE);
+    ctx()->settings.memoryBudget = 20000000;
+    const int band = AllocMaskBands(ctx());
+    ASSERT_GT(band, 0);
+    for (int row = 0; row < ctx()->gridH; row += band) {
+        SCOPED_TRACE(row);
+        ASSERT_EQ(SetCoverageBand(ctx(), row), 1);
+        ASSERT_NE(ctx()->bandCellStart, nullptr);
+        const size_t cells = static_cast<size_t>(ctx()->maskBytesPerBand) * 8;
+        size_t listed = 0;
+        for (size_t c = 0; c < cells; ++c) {
+            std::vector<const RenderItem *> expected, got;
+            for (const RenderItem *item = ctx()->outlinedItems; item; item = item->next) {
+                const uint8_t *own = *item->record->outlineMask;
+                if (own[c >> 3] & (1u << (c & 7)))
+                    expected.push_back(item);
+            }
+            for (uint32_t k = ctx()->bandCellStart[c]; k < ctx()->bandCellStart[c + 1]; ++k)
+                got.push_back(ctx()->bandCellItems[k]);
+            EXPECT_EQ(got, expected) << "cell " << c;
+            listed += got.size();
+        }
+        if (row == 0) {
+            EXPECT_GT(listed, 90u);
+        }
+    }
+}
+
 }  // namespace

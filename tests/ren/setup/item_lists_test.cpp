@@ -1,5 +1,5 @@
 // Item lists and the bounding-sphere hierarchy: ordering of equal near
-// distances, bucket splitting, the per-kind near distances and terms of
+// distances, bucket splitting (also over thousands of items), the per-kind near distances and terms of
 // perspective and parallel items, and the grouping of bounded records.
 #include "render_scene_fixture.h"
 
@@ -7,7 +7,9 @@
 #include "ren/render_record.h"
 #include "ren/setup/item_lists.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -76,6 +78,68 @@ TEST_F(Items, EightiethItemSplitsTheBucket)
         last = i->nearDistance;
     }
     EXPECT_EQ(n, 81);
+}
+
+TEST_F(Items, ThousandsOfBucketedItemsLieAsOneSortedInsertionWouldLeaveThem)
+{
+    // Ascending, descending, scattered with many equal distances, and
+    // everything at one distance: each list as InsertSorted from the head
+    // leaves it (nearest first, a later item before an equal earlier one),
+    // in buckets of 40 to 79 that partition the chain.
+    const int n = 5000;
+    uint32_t seed = 99;
+    auto scattered = [&](int) { return static_cast<double>((seed = seed * 1103515245u + 12345u) >> 20 & 255); };
+    const struct {
+        const char *what;
+        std::function<double(int)> near;
+    } orders[] = {
+        {"ascending", [](int i) { return static_cast<double>(i); }},
+        {"descending", [](int i) { return static_cast<double>(n - i); }},
+        {"scattered with ties", scattered},
+        {"all equal", [](int) { return 7.0; }},
+    };
+    for (const auto &order : orders) {
+        SCOPED_TRACE(order.what);
+        ItemBucket first{};
+        RenderItem *plain = nullptr;
+        std::vector<RenderItem *> reference;
+        for (int i = 0; i < n; ++i) {
+            const double near = order.near(i);
+            RenderItem *item = Item(near);
+            ASSERT_EQ(InsertBucketed(ctx(), item, &first), 1);
+            InsertSorted(Item(near), &plain);
+            reference.push_back(item);
+        }
+        std::vector<double> got, want;
+        for (RenderItem *i = first.first; i; i = i->next)
+            got.push_back(i->nearDistance);
+        for (RenderItem *i = plain; i; i = i->next)
+            want.push_back(i->nearDistance);
+        EXPECT_EQ(got, want);
+        // Equal distances: the later item first.
+        std::stable_sort(reference.begin(), reference.end(), [](const RenderItem *a, const RenderItem *b) {
+            return a->nearDistance < b->nearDistance;
+        });
+        std::vector<RenderItem *> chain;
+        for (RenderItem *i = first.first; i; i = i->next)
+            chain.push_back(i);
+        for (size_t a = 0, b = 0; a < reference.size(); a = b) {
+            for (b = a; b < reference.size() && reference[b]->nearDistance == reference[a]->nearDistance;)
+                ++b;
+            std::reverse(reference.begin() + static_cast<long>(a), reference.begin() + static_cast<long>(b));
+        }
+        EXPECT_EQ(chain, reference);
+        int total = 0;
+        RenderItem *at = first.first;
+        for (ItemBucket *b = &first; b; b = b->next) {
+            EXPECT_EQ(b->first, at);
+            EXPECT_LT(b->count, 80);
+            for (int k = 0; k < b->count && at; ++k)
+                at = at->next;
+            total += b->count;
+        }
+        EXPECT_EQ(total, n);
+    }
 }
 
 TEST_F(Items, SphereItemsInsideAndOutside)

@@ -183,6 +183,34 @@ TEST_F(LightBuffers, SectorCountFromTheBudget)
     }
 }
 
+TEST_F(LightBuffers, MoreCastersThanTheLargestMapHasCellsTakeTheSphereTreeWhateverTheBudget)
+{
+    for (const int casters : {kMostMappedCasters, kMostMappedCasters + 1}) {
+        SCOPED_TRACE(casters);
+        FreeRenderPools(ctx());
+        ResetRenderPools(ctx());
+        ctx()->lights = nullptr;
+        ctx()->boundedRecords = nullptr;
+        ctx()->casterSpheres = nullptr;
+        ctx()->unboundedCasters = nullptr;
+        tail_ = &ctx()->boundedRecords;
+        LightRecord *light = AddLight({0, 0, 0});
+        for (int i = 0; i < 3; ++i)
+            AddSphere({i * 3.0, 0, 10}, 1);
+        ctx()->casterCount = casters;
+        ctx()->settings.memoryBudget = INT32_MAX;
+        ASSERT_EQ(BuildLightBuffers(ctx()), 0);
+        if (casters <= kMostMappedCasters) {
+            EXPECT_EQ(ctx()->shadowTest, &ShadowTestBuffered);
+            EXPECT_NE(light->groupRoot, nullptr);
+        } else {
+            EXPECT_EQ(ctx()->shadowTest, &ShadowTestUnbuffered);
+            EXPECT_EQ(light->farList.first, nullptr);
+            EXPECT_NE(ctx()->casterSpheres, nullptr);
+        }
+    }
+}
+
 TEST_F(LightBuffers, CasterSpheresWhenTheProductsExceedThirtyTwoBits)
 {
     // 136 * 30000 * 2000000 wraps in 32 bits; the estimate must see it is

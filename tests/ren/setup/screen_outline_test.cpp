@@ -163,6 +163,27 @@ TEST_F(Outlines, EveryCornerOfATriangleStaysInsideWhateverItsOrder)
     }
 }
 
+TEST_F(Outlines, CornersInARowStillGetAnOutlineAroundThem)
+{
+    // A small triangle whose corners fall into cells on one sloping line
+    // encloses no area between its cells; its outline must still cover
+    // them, or the triangle is never tested by camera rays.
+    const Points rows[] = {
+        {{15, 5}, {14, 6}, {13, 7}},
+        {{13, 7}, {15, 5}, {14, 6}},
+        {{10, 10}, {12, 11}, {14, 12}},
+        {{10, 10}, {11, 11}, {12, 12}, {13, 13}},
+        {{20, 20}, {20, 20}, {22, 19}, {21, 19}, {24, 18}},
+    };
+    for (const Points &in : rows) {
+        SCOPED_TRACE(Text(in));
+        const Points got = Hull(in);
+        ASSERT_GE(got.size(), 3u) << Text(got);
+        for (const auto &p : in)
+            EXPECT_TRUE(Contains(TrueHull(got), p)) << p.first << "," << p.second << " -> " << Text(got);
+    }
+}
+
 TEST_F(Outlines, CopiesOfTheStartPointAreDropped)
 {
     const Points got = Hull({{10, 10}, {20, 10}, {10, 10}, {15, 20}, {10, 10}});

@@ -171,7 +171,12 @@ TEST(PointInside, EachKindKeepsItsStrictnessOnTheBoundary)
         {"triangle xy inside", 164, tri, {0.2, 0.2, 9}, 1},
         {"triangle xy first edge", 164, tri, {0.5, 0, 9}, 1},
         {"triangle xy second edge", 164, tri, {0, 0.5, 9}, 1},
-        {"triangle xy third edge", 164, tri, {0.5, 0.5, 9}, 0},
+        // Every edge closed, and a hair beyond it still held (which face
+        // owns a shared edge is the ray's edge rule), but no more.
+        {"triangle xy third edge", 164, tri, {0.5, 0.5, 9}, 1},
+        {"triangle xy a hair past the third edge", 164, tri, {0.5 + 1e-12, 0.5, 9}, 1},
+        {"triangle xy clearly past the third edge", 164, tri, {0.5 + 1e-6, 0.5, 9}, 0},
+        {"triangle xy clearly past the first edge", 164, tri, {0.5, -1e-6, 9}, 0},
         {"triangle yz", 162, tri, {99, 0.2, 0.2}, 1},
         {"triangle xz", 163, tri, {0.2, 99, 0.2}, 1},
         {"triangle xz reads z", 163, tri, {0.2, 0.2, 99}, 0},

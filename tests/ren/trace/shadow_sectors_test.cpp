@@ -3,7 +3,8 @@
 // outside the map read as column 0, elevation bands wrapping modulo 32),
 // and agreement with the maps the set-up builds: every direction from a
 // light sample into a caster's bounding sphere finds its bit in the
-// caster's map and in every group above it. Also the dispatch of
+// caster's map and in every group above it, and each cell lists exactly
+// the items whose maps hold it, in chain order. Also the dispatch of
 // LightVisibility by shadow kind.
 #include "../setup/light_scene_records.h"
 
@@ -172,6 +173,35 @@ TEST_F(SetupSectors, EveryDirectionIntoACasterFindsItsBitOnTheWholePath)
         }
         EXPECT_GT(checked, 0);
     }
+}
+
+TEST_F(SetupSectors, EachCellListsTheFarItemsOfItsBitInChainOrder)
+{
+    // Casters all round the light and far from it, so that maps overlap.
+    const V3 lightAt{0.5, -1, 2};
+    LightRecord *light = AddLight(lightAt);
+    uint32_t seed = 777;
+    auto next = [&] { return ((seed = seed * 1103515245u + 12345u) >> 8 & 0xFFFF) / 65536.0; };
+    for (int i = 0; i < 200; ++i)
+        AddSphere({-20 + 40 * next(), -20 + 40 * next(), -20 + 40 * next()}, 0.2 + 2 * next());
+    ASSERT_EQ(BuildLightBuffers(context.get()), 0);
+    ASSERT_GE(context->sectorCount, 8);
+    ASSERT_NE(light->cellStart, nullptr);
+    const size_t cells = static_cast<size_t>(context->sectorCount) * 32;
+    size_t listed = 0;
+    for (size_t c = 0; c < cells; ++c) {
+        std::vector<const LightItem *> expected, got;
+        for (const RenderItem *i = light->farList.first; i; i = i->next) {
+            const auto *item = reinterpret_cast<const LightItem *>(i);
+            if (item->sectorMap[c / 32] & (0x80000000u >> (c % 32)))
+                expected.push_back(item);
+        }
+        for (uint32_t k = light->cellStart[c]; k < light->cellStart[c + 1]; ++k)
+            got.push_back(light->cellItems[k]);
+        EXPECT_EQ(got, expected) << "row " << c / 32 << " column " << c % 32;
+        listed += got.size();
+    }
+    EXPECT_GT(listed, 200u);
 }
 
 int g_slotCalls = 0;
