@@ -314,23 +314,9 @@ int IntersectParallelTriset(RenderContext *context, RenderItem *item)
         double a = 0.0, b = 0.0;
         if (!IntersectProjectedTriangle(context, corner[0], corner[1], corner[2], &a, &b))
             continue;
-        if (!(context->scratchHit->distance < context->bestHit->distance) || !context->acceptHit(context, record))
-            continue;
-        HitRecord *won = context->scratchHit;
-        context->scratchHit = context->bestHit;
-        context->bestHit = won;
-        won->s = a;
-        won->t = b;
-        won->triangle = i;
-        found = true;
+        found = KeepTriangleHit(context, record, i, a, b) || found;
     }
-    if (!found)
-        return 0;
-    // Hand the winner back in the scratch hit, as every intersection does.
-    HitRecord *won = context->bestHit;
-    context->bestHit = context->scratchHit;
-    context->scratchHit = won;
-    return 1;
+    return HandBackTriangleHit(context, found);
 }
 
 int WalkParallelGroups(RenderContext *context, GroupNode *node, RenderItem **found)

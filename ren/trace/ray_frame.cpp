@@ -103,6 +103,29 @@ inline double Dot(const V3 &a, const V3 &b) { return a.x * b.x + a.y * b.y + a.z
 
 }  // namespace
 
+bool KeepTriangleHit(RenderContext *context, RenderRecord *record, int i, double a, double b)
+{
+    if (!(context->scratchHit->distance < context->bestHit->distance) || !context->acceptHit(context, record))
+        return false;
+    HitRecord *won = context->scratchHit;
+    context->scratchHit = context->bestHit;
+    context->bestHit = won;
+    won->s = a;
+    won->t = b;
+    won->triangle = i;
+    return true;
+}
+
+int HandBackTriangleHit(RenderContext *context, bool kept)
+{
+    if (!kept)
+        return 0;
+    HitRecord *won = context->bestHit;
+    context->bestHit = context->scratchHit;
+    context->scratchHit = won;
+    return 1;
+}
+
 int IntersectTrisetItem(RenderContext *context, RenderItem *item)
 {
     auto *record = static_cast<TriangleBatchRecord *>(item->record);
@@ -131,23 +154,9 @@ int IntersectTrisetItem(RenderContext *context, RenderItem *item)
         double a = 0.0, b = 0.0;
         if (!IntersectProjectedTriangle(context, corner[0], corner[1], corner[2], &a, &b))
             continue;
-        if (!(context->scratchHit->distance < context->bestHit->distance) || !context->acceptHit(context, record))
-            continue;
-        HitRecord *won = context->scratchHit;
-        context->scratchHit = context->bestHit;
-        context->bestHit = won;
-        won->s = a;
-        won->t = b;
-        won->triangle = i;
-        found = true;
+        found = KeepTriangleHit(context, record, i, a, b) || found;
     }
-    if (!found)
-        return 0;
-    // Hand the winner back in the scratch hit, as every intersection does.
-    HitRecord *won = context->bestHit;
-    context->bestHit = context->scratchHit;
-    context->scratchHit = won;
-    return 1;
+    return HandBackTriangleHit(context, found);
 }
 
 bool ProjectTriangleCorners(const RenderContext *context, const V3 &O, const V3 &D, const V3 &a, const V3 &b,

@@ -24,6 +24,15 @@ bool ProjectTriangleCorners(const RenderContext *context, const V3 &O, const V3 
                             const V3 &c, double reach, V3 corner[3]);
 
 struct RenderItem;
+struct RenderRecord;
+
+// Triangle i of a triangle walk was hit (its distance in the scratch hit,
+// the weights a and b): it is kept when it is nearer than the best hit and
+// passes the acceptance; the kept hit then becomes the best. True when kept.
+bool KeepTriangleHit(RenderContext *context, RenderRecord *record, int i, double a, double b);
+// The end of a triangle walk: the kept winner goes back into the scratch
+// hit, as every intersection answers. 1 when a triangle was kept, else 0.
+int HandBackTriangleHit(RenderContext *context, bool kept);
 
 // Triangle sets (kinds 218, 219): the nearest accepted triangle of the
 // record. 1 with the winner in the scratch hit (its index and weights set),
