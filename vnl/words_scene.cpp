@@ -11,6 +11,7 @@
 #include "core/iff.h"
 #include "core/name_format.h"
 #include "model/render_settings.h"
+#include "stand/frame_times.h"
 #include "stand/progress.h"
 #include "stand/project_load.h"
 #include "stand/render_picture.h"
@@ -53,8 +54,16 @@ bool NeedScene(VnlContext *c)
     return false;
 }
 
+// Brings the scene to time t, timed as the frame's evaluation.
+int EvaluateFrameAt(double t)
+{
+    FrameTimer timer(FramePart::Evaluation);
+    return GpEvaluateAt(t);
+}
+
 int RenderFrameFromVnl(VnlContext *c)
 {
+    FrameTimer timer(FramePart::Render);
     SetupViewFromObjects(c->host);
     ClearRenderAbort();
     int result = RenderOnePicture();
@@ -82,6 +91,7 @@ int PlayNextFrame(GpContext *gp, bool backwards)
     ++gp->currentfrm;
     // The frame steps evaluate the scene at the new time; they fail at the
     // end of the time range.
+    FrameTimer timer(FramePart::Evaluation);
     if (backwards)
         return gp->endtime < gp->time && GpPrevFrame() ? 0 : 1;
     return gp->endtime > gp->time && GpNextFrame() ? 0 : 1;
@@ -188,13 +198,15 @@ void VnlRenderWord(VnlContext *c)
     if (!NeedScene(c))
         return;
     GpContext *gp = g_vorn->gp;
-    if (!gp || !GpEvaluateAt(gp->time)) {
+    FrameTimesReset();
+    if (!gp || !EvaluateFrameAt(gp->time)) {
         VnlError(c, 0);
         return;
     }
     StartTimer();
     SetPlaySpan(gp ? gp->currentfrm : 0, 1, gp ? &gp->currentfrm : nullptr);
     int made = RenderFrameFromVnl(c);
+    FrameTimesPrint(gp->currentfrm);
     SetPlaySpan(0, 0, nullptr);
     // A failed picture fails the text (it has been reported).
     if (!made)
@@ -214,6 +226,7 @@ void VnlPlayWord(VnlContext *c)
     gp->endtime = end;
     gp->flags |= GP_NUMBERED_NAMES;
     StartTimer();
+    FrameTimesReset();
     bool first = true;
     bool backwards = false;
     int made = 1;
@@ -221,7 +234,7 @@ void VnlPlayWord(VnlContext *c)
         char shown[256];
         VnFormatName(shown, sizeof shown, CatalogueText(34), "d", static_cast<int>(gp->currentfrm));
         StatusPrintf("%s", shown);
-        if (!GpEvaluateAt(gp->time)) {
+        if (!EvaluateFrameAt(gp->time)) {
             gp->flags &= ~GP_NUMBERED_NAMES;
             SetPlaySpan(0, 0, nullptr);
             VnlError(c, 2);
@@ -238,6 +251,7 @@ void VnlPlayWord(VnlContext *c)
             first = false;
         }
         made = RenderFrameFromVnl(c);
+        FrameTimesPrint(gp->currentfrm);
         if (!made || PlayNextFrame(gp, backwards))
             break;
     }

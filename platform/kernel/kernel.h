@@ -10,6 +10,9 @@
 // Free physical memory and free swap in bytes; false when unknown.
 bool KernelMemoryStatus(uint64_t *physicalAvailable, uint64_t *pageFileAvailable);
 
+// Processor time (user and system) the process has used, in seconds.
+double KernelCpuSeconds();
+
 // Directory holding the running executable (no trailing separator).
 const std::string &KernelExecutableDir();
 

@@ -63,7 +63,8 @@ std::vector<std::string> ProgramEnvironment(const std::string &setting)
 {
     std::vector<std::string> texts{setting};
     for (char **e = environ; *e; ++e)
-        if (std::string(*e).rfind("VORN_HEADLESS=", 0) != 0 && std::string(*e).rfind("DISPLAY=", 0) != 0)
+        if (std::string(*e).rfind("VORN_HEADLESS=", 0) != 0 && std::string(*e).rfind("DISPLAY=", 0) != 0 &&
+            std::string(*e).rfind("VORN_FRAME_TIMES=", 0) != 0)
             texts.emplace_back(*e);
     return texts;
 }

@@ -64,7 +64,7 @@ std::string ReadFileText(const std::string &path);
 std::vector<std::string> TemporariesBeside(const std::string &path);
 
 // The environment of a program a test starts: this one's without
-// VORN_HEADLESS and DISPLAY, with `setting` first.
+// VORN_HEADLESS, DISPLAY and VORN_FRAME_TIMES, with `setting` first.
 std::vector<std::string> ProgramEnvironment(const std::string &setting);
 // The texts as posix_spawn takes them, ending with null.
 std::vector<char *> SpawnPointers(std::vector<std::string> &texts);
