@@ -98,8 +98,10 @@ bool WalkStandsOn(ObjectNode *object, ObjectNode *node)
 }
 
 // Ageing and deletion; the dead are collected in `dead`, each object once.
+// *ownChildren stays true while every dead object is a child of the level
+// itself rather than an object a link stands for.
 int Age(ObjectNode *level, ObjectNode *node, const V3 *c, double dt, const Settings &s,
-        std::vector<ObjectNode *> *dead)
+        std::vector<ObjectNode *> *dead, bool *ownChildren)
 {
     std::unordered_set<ObjectNode *> seen;
     GpObjectCursor cursor;
@@ -108,6 +110,7 @@ int Age(ObjectNode *level, ObjectNode *node, const V3 *c, double dt, const Setti
         // Several links may stand for one object: it ages once.
         if (!seen.insert(object).second)
             continue;
+        const bool own = object == cursor.sibling;
         VnlCell l = 0;
         if (double *life = DoubleTag(object, kTagFlif)) {
             *life -= dt;
@@ -132,10 +135,56 @@ int Age(ObjectNode *level, ObjectNode *node, const V3 *c, double dt, const Setti
             if (!GpStillInTree(object))
                 continue;
         }
-        if (l != 0)
+        if (l != 0) {
             dead->push_back(object);
+            *ownChildren = *ownChildren && own;
+        }
     }
     return 1;
+}
+
+// Frees the dead once the walk over the level has passed them (unless texts
+// took them away already or the walk stands on them).
+void Retire(ObjectNode *node, const std::vector<ObjectNode *> &dead)
+{
+    for (ObjectNode *object : dead) {
+        if (!GpStillInTree(object) || WalkStandsOn(object, node))
+            continue;
+        ObjUnlink(object);
+        ObjFree(object);
+        GpNoteTreeChange();
+    }
+}
+
+// The same when no text ran since the dead were found and each is a child of
+// the level: they are still in its list, in the order found, so one pass
+// over the list takes them out. The walk stands on none of them (a sibling
+// of the method node holds neither it nor the levels above it).
+void RetireChildren(ObjectNode *level, const std::vector<ObjectNode *> &dead)
+{
+    size_t k = 0;
+    ObjectNode *previous = nullptr;
+    for (ObjectNode *n = level->child; n && k < dead.size();) {
+        ObjectNode *next = n->next;
+        if (n == dead[k]) {
+            ++k;
+            ObjUnlinkChild(level, previous, n);
+            ObjFree(n);
+            GpNoteTreeChange();
+        } else {
+            previous = n;
+        }
+        n = next;
+    }
+}
+
+// The level's last child, or null when it has none.
+ObjectNode *LastChild(ObjectNode *level)
+{
+    ObjectNode *last = level->child;
+    while (last && last->next)
+        last = last->next;
+    return last;
 }
 
 // v x ((0.5 - r) x 2 x amount + (1 - amount)), a new r per component.
@@ -172,21 +221,22 @@ int GpApplyCreation(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
             ++objects;
 
     std::vector<ObjectNode *> dead;
-    const int aged = Age(level, node, c, dt, s, &dead);
-    // Once the walk over the level has passed them, the dead leave the tree
-    // (unless texts took them away already or the walk stands on them).
-    for (ObjectNode *object : dead) {
-        if (!GpStillInTree(object) || WalkStandsOn(object, node))
-            continue;
-        ObjUnlink(object);
-        ObjFree(object);
-        GpNoteTreeChange();
-    }
+    bool ownChildren = true;
+    const uint32_t changes = GpTreeChanges();
+    const int aged = Age(level, node, c, dt, s, &dead, &ownChildren);
+    if (ownChildren && changes == GpTreeChanges())
+        RetireChildren(level, dead);
+    else
+        Retire(node, dead);
     if (!aged || !GpStillInTree(node))
         return aged;
 
     const int32_t perEmitter = objects > 0 ? 1 : s.perEmitter;
     int made = 0;
+    // The level's last child while no text has run since it was found: new
+    // particles are linked after it without a walk along the list.
+    ObjectNode *tail = nullptr;
+    uint32_t tailChanges = 0;
     for (ObjectNode *child = node->child; child; child = child->next) {
         ObjectNode *emitter = GpResolveLink(child);
         if (!emitter)
@@ -237,8 +287,15 @@ int GpApplyCreation(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
                 ObjFree(particle);
                 return 0;
             }
-            SceneInsertNode(level, nullptr, particle);
+            if (tail && tailChanges == GpTreeChanges() && !ObjIsLevel(particle)) {
+                ObjInsertAfter(level, tail, particle);
+                tail = particle;
+            } else {
+                SceneInsertNode(level, nullptr, particle);
+                tail = LastChild(level);
+            }
             GpNoteTreeChange();
+            tailChanges = GpTreeChanges();
             if (++made > s.limit)
                 return 1;
         }

@@ -145,8 +145,11 @@ int GpApplyDirectedForce(ObjectNode *level, ObjectNode *node, const V3 *prev, V3
     const double F0 = GpTagDouble(node, kTagForc, 1000.0);
     double dt = GpTimeStep(prev, c);
     const bool texts = GpHasTexts(node);
-    return ForEachBody(level, node, kPropCentre | kPropSize | kPropMass, [&](Body &b) {
-        const double s = PointDistance(&P, &b.props.centre);
+    // The distance is wanted by law 1 and the texts, the size by the texts.
+    const bool distance = law == 1 || texts;
+    const int32_t wanted = kPropMass | (distance ? kPropCentre : 0) | (texts ? kPropSize : 0);
+    return ForEachBody(level, node, wanted, [&](Body &b) {
+        const double s = distance ? PointDistance(&P, &b.props.centre) : 0.0;
         double f = law == 1 ? F0 / (s + 1.0) : F0;
         V3 direction = D;
         double m = b.props.mass;
@@ -271,7 +274,9 @@ int GpApplyFriction(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
     const double F0 = GpTagDouble(node, kTagForc, 0.5);
     const double dt = GpTimeStep(prev, c);
     const bool texts = GpHasTexts(node);
-    return ForEachBody(level, node, kPropCentre | kPropSize | kPropMass, [&](Body &b) {
+    // Law 0 without texts needs none of the properties.
+    const int32_t wanted = texts ? kPropCentre | kPropSize | kPropMass : law == 1 ? kPropSize | kPropMass : 0;
+    return ForEachBody(level, node, wanted, [&](Body &b) {
         const double e = VecLength(b.velocity) + VecLength(b.spin);
         const double d = b.props.size, m = b.props.mass;
         double f = F0;

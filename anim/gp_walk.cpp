@@ -16,6 +16,7 @@
 #include "model/object_tree.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -172,8 +173,11 @@ int GpApplyTree(ObjectNode *level, ObjectNode *first, const V3 *time)
         if (changed && !Linked(scope.Frame()))
             return 1;  // the level itself has left the tree
         bool present = !changed || ChildOf(level, node);
+        // "IINH" 0 gives the siblings after the node the level's own time
+        // again; while the time passed on is still that one, bit for bit,
+        // there is nothing to undo and the tag need not be looked for.
         int32_t inherit = 1;
-        if (present)
+        if (present && std::memcmp(&passed, time, sizeof passed) != 0)
             TagGet(node->tags, kTagIinh, &inherit, 0);
         if (inherit == 0)
             passed = *time;

@@ -108,6 +108,19 @@ void SetCurrentPathOf(ObjectNode *node)
         ObjPathName(g_vorn->currentPath, sizeof g_vorn->currentPath, node);
 }
 
+// The current object is the node being unlinked or below it.
+bool CurrentMovesWith(ObjectNode *node)
+{
+    ObjectNode *current = g_vorn->currentObject;
+    return current && (current == node || ObjIsInside(node->child, current));
+}
+
+void MoveCurrentToRoot()
+{
+    g_vorn->currentObject = g_vorn->sceneRoot;
+    SetCurrentPathOf(g_vorn->sceneRoot);
+}
+
 }  // namespace
 
 ObjectNode *ObjNew(uint16_t type, ObjTemplate *templ)
@@ -196,8 +209,7 @@ ObjectNode *ObjUnlink(ObjectNode *node)
         SetCurrentPathOf(nullptr);
         return nullptr;
     }
-    ObjectNode *current = g_vorn->currentObject;
-    bool movesCurrent = current && (current == node || ObjIsInside(node->child, current));
+    bool movesCurrent = CurrentMovesWith(node);
     ObjectNode *parent = ObjParent(root, node);
     ObjectNode *previous = ObjPrevious(root, node);
     if (previous)
@@ -205,11 +217,29 @@ ObjectNode *ObjUnlink(ObjectNode *node)
     else if (parent && parent->child == node)
         parent->child = node->next;
     node->next = nullptr;
-    if (movesCurrent) {
-        g_vorn->currentObject = root;
-        SetCurrentPathOf(root);
-    }
+    if (movesCurrent)
+        MoveCurrentToRoot();
     return parent;
+}
+
+void ObjInsertAfter(ObjectNode *parent, ObjectNode *previous, ObjectNode *node)
+{
+    if (!parent || !node)
+        return;
+    ObjectNode **link = previous ? &previous->next : &parent->child;
+    node->next = *link;
+    *link = node;
+}
+
+void ObjUnlinkChild(ObjectNode *parent, ObjectNode *previous, ObjectNode *node)
+{
+    if (!parent || !node || !g_vorn)
+        return;
+    bool movesCurrent = CurrentMovesWith(node);
+    (previous ? previous->next : parent->child) = node->next;
+    node->next = nullptr;
+    if (movesCurrent)
+        MoveCurrentToRoot();
 }
 
 ObjectNode *ObjParent(ObjectNode *root, ObjectNode *node)

@@ -39,9 +39,16 @@ void ObjCopyGeometry(ObjectNode *dst, ObjectNode *src);
 // Makes the node a child of the parent in front of `before` (appended when
 // `before` is null or not a child of the parent).
 void ObjInsert(ObjectNode *parent, ObjectNode *before, ObjectNode *node);
+// Makes the node a child of the parent right after `previous`, a child of
+// the parent the caller knows (at the front when it is null): no walk
+// along the list.
+void ObjInsertAfter(ObjectNode *parent, ObjectNode *previous, ObjectNode *node);
 // Takes the node out of the scene tree; returns its former parent. The
 // current object moves to the root when it was the node or below it.
 ObjectNode *ObjUnlink(ObjectNode *node);
+// ObjUnlink for a child of `parent` whose sibling before it is `previous`
+// (null: the first child), both known to the caller: no search.
+void ObjUnlinkChild(ObjectNode *parent, ObjectNode *previous, ObjectNode *node);
 // The node whose child list holds `node`, searched in the sibling list
 // `root` and below it; null for nodes of that top list and others.
 ObjectNode *ObjParent(ObjectNode *root, ObjectNode *node);
