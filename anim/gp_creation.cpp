@@ -103,20 +103,34 @@ bool WalkStandsOn(ObjectNode *object, ObjectNode *node)
 int Age(ObjectNode *level, ObjectNode *node, const V3 *c, double dt, const Settings &s,
         std::vector<ObjectNode *> *dead, bool *ownChildren)
 {
+    // Several links may stand for one object: it ages once. The level's own
+    // children are met once each while no text has run, so the set of the
+    // objects met is needed only from the first link or text on; until then
+    // they are listed.
+    std::vector<ObjectNode *> met;
     std::unordered_set<ObjectNode *> seen;
+    bool useSeen = false;
+    const uint32_t changes = GpTreeChanges();
     GpObjectCursor cursor;
     GpStartObjects(&cursor, level, node);
     while (ObjectNode *object = GpNextObject(&cursor)) {
-        // Several links may stand for one object: it ages once.
-        if (!seen.insert(object).second)
-            continue;
         const bool own = object == cursor.sibling;
+        if (!useSeen && (!own || changes != GpTreeChanges())) {
+            seen.insert(met.begin(), met.end());
+            useSeen = true;
+        }
+        if (!useSeen)
+            met.push_back(object);
+        else if (!seen.insert(object).second)
+            continue;
+        TagItem *lifeItem, *sdel;
+        TagFindTwo(object->tags, kTagFlif, kTagSdel, &lifeItem, &sdel);
         VnlCell l = 0;
-        if (double *life = DoubleTag(object, kTagFlif)) {
+        if (double *life = lifeItem ? reinterpret_cast<double *>(lifeItem->value) : nullptr) {
             *life -= dt;
             l = *life < 0.0 ? 1 : 0;
         }
-        if (TagItem *sdel = TagFind(object->tags, kTagSdel)) {
+        if (sdel) {
             V3 *velocity, *spin;
             if (!GpMotionTags(&velocity, &spin, object))
                 return 0;
@@ -287,6 +301,10 @@ int GpApplyCreation(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
                 ObjFree(particle);
                 return 0;
             }
+            // Every method after this one looks through the particle's tags:
+            // one array is quicker to search than the chain the adds made
+            // (when memory fails the chain stays as it is).
+            TagListJoin(&particle->tags);
             if (tail && tailChanges == GpTreeChanges() && !ObjIsLevel(particle)) {
                 ObjInsertAfter(level, tail, particle);
                 tail = particle;

@@ -277,10 +277,10 @@ int GpApplyFriction(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
     // Law 0 without texts needs none of the properties.
     const int32_t wanted = texts ? kPropCentre | kPropSize | kPropMass : law == 1 ? kPropSize | kPropMass : 0;
     return ForEachBody(level, node, wanted, [&](Body &b) {
-        const double e = VecLength(b.velocity) + VecLength(b.spin);
-        const double d = b.props.size, m = b.props.mass;
         double f = F0;
         if (law == 1) {
+            const double e = VecLength(b.velocity) + VecLength(b.spin);
+            const double d = b.props.size, m = b.props.mass;
             const double k = Ratio(100.0 * e * F0 * d, (1.0 + d) * (m + 100.0) * (1.0 + e));
             f = k * k;
         }
@@ -303,18 +303,23 @@ int GpApplyFriction(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
 int GpApplyProcessor(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
 {
     const double dt = GpTimeStep(prev, c);
+    // One move record for all: a visit reads its request, never changes it.
+    ModRecord move{};
+    move.method = MOD_MOVE;
+    move.flags = MODF_PROTECTED_TOO;
     GpObjectCursor cursor;
     GpStartObjects(&cursor, level, node);
     while (ObjectNode *object = GpNextObject(&cursor)) {
-        if (TagItem *item = TagFind(object->tags, kTagVvel)) {
-            ModRecord move{};
-            move.method = MOD_MOVE;
-            move.flags = MODF_PROTECTED_TOO;
+        // The move changes the values of point and direction tags, never
+        // which items the list holds.
+        TagItem *velocity, *spin;
+        TagFindTwo(object->tags, kTagVvel, kTagVspi, &velocity, &spin);
+        if (TagItem *item = velocity) {
             move.geo.vec1 = *reinterpret_cast<const V3 *>(item->value);
             VecScaleBy(&move.geo.vec1, dt);
             VisitObject(ModMove, object, &move);
         }
-        if (TagItem *item = TagFind(object->tags, kTagVspi)) {
+        if (TagItem *item = spin) {
             // Angles in full turns from 0 to the step's spin.
             V3 turns = *reinterpret_cast<const V3 *>(item->value);
             VecScaleBy(&turns, dt / kFullTurn);

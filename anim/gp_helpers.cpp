@@ -62,8 +62,12 @@ int GpMotionTags(V3 **velocity, V3 **spin, ObjectNode *node)
 {
     if (!node)
         return 0;
-    *velocity = MotionTag(node, kTagVvel);
-    *spin = *velocity ? MotionTag(node, kTagVspi) : nullptr;
+    // Both looked for in one walk; adding a missing one leaves the arrays
+    // already there (and the other's item) where they are.
+    TagItem *v, *s;
+    TagFindTwo(node->tags, kTagVvel, kTagVspi, &v, &s);
+    *velocity = v ? reinterpret_cast<V3 *>(v->value) : MotionTag(node, kTagVvel);
+    *spin = !*velocity ? nullptr : s ? reinterpret_cast<V3 *>(s->value) : MotionTag(node, kTagVspi);
     return *velocity && *spin ? 1 : 0;
 }
 

@@ -210,6 +210,8 @@ int GpApplyPath(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
     if (!GpSnapToPath(level, node, c) || !References(&c0, nullptr, level, node))
         return 0;
     GpPutInteger(GpVar(GPV_O2), Handle(node));
+    // One move record for all: a visit reads its request, never changes it.
+    ModRecord record = MoveRecord(ZeroV3);
     return ForEachObject(level, node, prev, c, [&](ObjectNode *object, const V3 *pp, const V3 *cc) {
         V3 p0, p1, move;
         if (!GpEvalPathPoint(&p0, c0, pp) || !GpEvalPathPoint(&p1, c0, cc))
@@ -231,7 +233,7 @@ int GpApplyPath(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
                 return 1;
             GpGetTriple(&move, GPV_A);
         }
-        ModRecord record = MoveRecord(move);
+        record.geo.vec1 = move;
         VisitObject(ModMove, object, &record);
         return 1;
     });
@@ -245,13 +247,19 @@ int GpApplyRotation(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
     const int32_t wanted = kPropCentre | kPropSize | kPropAxes | kPropMass;
     ObjProps reference = PropsOf(c0, wanted);
     int32_t l = GpMethodFlags(node);
+    // The turn is the same for every object while no text runs: it is built
+    // again only after texts.
+    ModRecord turn{};
+    ObjProps turnProps{};
+    bool turnBuilt = false;
     GpObjectCursor cursor;
     GpStartObjects(&cursor, level, node);
     while (ObjectNode *object = GpNextObject(&cursor)) {
         V3 angles{kFullTurn, 0.0, 0.0};
         GpPutInteger(GpVar(GPV_O2), Handle(node));
         PutL(l);
-        if (GpHasTexts(node)) {
+        const bool texts = GpHasTexts(node);
+        if (texts) {
             // Only the texts read the object's properties.
             ObjProps props = PropsOf(object, wanted);
             GpPutTriple(GPV_I, &angles);
@@ -268,17 +276,21 @@ int GpApplyRotation(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
             if (!GpStillInTree(object))
                 continue;
             GpGetTriple(&angles, GPV_I);
+        } else if (turnBuilt) {
+            Apply(ModRotate, object, &turn);
+            continue;
         }
         // Turn rates in radians per unit of local time.
         VecScaleBy(&angles, (c->x - prev->x) * 0.15915494307111402);
-        ModRecord turn{};
+        turn = ModRecord{};
         turn.method = MOD_ROTATE;
         Axes frame = reference.axes;
         GpBuildAngleTurn(&turn, &frame, &reference.centre, &ZeroV3, &angles);
         turn.flags = GetL(l) | MODF_PROTECTED_TOO;
-        ObjProps turnProps{};
+        turnProps = ObjProps{};
         turnProps.flags = kPropCentre | kPropAxes;
         turn.props = &turnProps;
+        turnBuilt = !texts;
         Apply(ModRotate, object, &turn);
     }
     return 1;

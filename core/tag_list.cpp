@@ -1,5 +1,6 @@
 // Tag lists as a whole: adding arrays in front, finding, getting and setting
-// values across TAG_MORE links, counting, cloning into one array, freeing.
+// values across TAG_MORE links, counting, cloning or joining into one array,
+// freeing.
 // Chains grow by one array with every add, so every walk here is a loop,
 // never a recursion.
 #include "core/tag_list.h"
@@ -69,6 +70,26 @@ TagItem *TagFind(const TagItem *list, uint32_t id)
         ++item;
     }
     return nullptr;
+}
+
+void TagFindTwo(const TagItem *list, uint32_t a, uint32_t b, TagItem **first, TagItem **second)
+{
+    *first = *second = nullptr;
+    const TagItem *item = list;
+    while (item) {
+        const uint32_t id = item->id;
+        if (id == TAG_MORE) {
+            item = Next(item);
+            continue;
+        }
+        if (id == a && !*first)
+            *first = const_cast<TagItem *>(item);
+        else if (id == b && !*second)
+            *second = const_cast<TagItem *>(item);
+        if (id == TAG_END || (*first && *second))
+            return;
+        ++item;
+    }
 }
 
 TagItem *TagFindValue(const TagItem *list, uint32_t id, uintptr_t value)
@@ -238,6 +259,45 @@ TagItem *TagListClone(const TagItem *list)
     }
     array[k] = TagItem{TAG_END, 0};
     return array;
+}
+
+int TagListJoin(TagItem **list)
+{
+    if (!*list || (*list)[0].id == TAG_END)
+        return 1;
+    size_t slots = 1;
+    bool joined = true;
+    for (const TagItem *item = *list; item && item->id != TAG_END;) {
+        if (item->id == TAG_MORE) {
+            joined = false;
+            item = Next(item);
+            continue;
+        }
+        if (item->id == TAG_UNUSED)
+            joined = false;
+        else
+            ++slots;
+        ++item;
+    }
+    if (joined)
+        return 1;
+    auto *array = static_cast<TagItem *>(CheckedAlloc(kModule, __LINE__, slots * sizeof(TagItem), 0));
+    if (!array)
+        return 0;
+    size_t k = 0;
+    TagItem *old = *list;
+    while (old) {
+        TagItem *item = old;
+        for (; item->id != TAG_END && item->id != TAG_MORE; ++item)
+            if (item->id != TAG_UNUSED)
+                array[k++] = *item;
+        TagItem *next = item->id == TAG_MORE ? reinterpret_cast<TagItem *>(item->value) : nullptr;
+        VnFree(kModule, __LINE__, old, static_cast<size_t>(item - old + 1) * sizeof(TagItem));
+        old = next;
+    }
+    array[k] = TagItem{TAG_END, 0};
+    *list = array;
+    return 1;
 }
 
 void TagListFree(TagItem *list)

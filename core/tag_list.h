@@ -110,6 +110,9 @@ void TagRemove(TagItem *item);
 // The first item with that id, TAG_MORE links followed; id 0 gives the
 // TAG_END item; null when absent or the list is null.
 TagItem *TagFind(const TagItem *list, uint32_t id);
+// TagFind of two item ids (not control ids) in one walk of the list: *first
+// and *second get the first item with id a and with id b, null when absent.
+void TagFindTwo(const TagItem *list, uint32_t a, uint32_t b, TagItem **first, TagItem **second);
 // The first item with that id and an equal value.
 TagItem *TagFindValue(const TagItem *list, uint32_t id, uintptr_t value);
 // Items other than control items and holes (0 with message 2148 when the
@@ -118,6 +121,10 @@ int TagListCount(const TagItem *list);
 // A single-array copy without holes or links; null when the list has no
 // items or memory fails.
 TagItem *TagListClone(const TagItem *list);
+// Joins the arrays of the list into one, in the same order and without
+// holes; the values move with their items, so pointers to values stay good
+// and pointers to items do not. 0 when memory fails (the list unchanged).
+int TagListJoin(TagItem **list);
 // Frees every array of the chain and every owned value.
 void TagListFree(TagItem *list);
 

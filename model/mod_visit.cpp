@@ -135,8 +135,10 @@ int VisitObjects(ModHandler handler, ObjectNode *first, ModRecord *request)
 
 int ApplyToItems(TagItem *list, const ModRecord *request, ModVecMap map)
 {
-    ModRecord linear = *request;
-    linear.centre = ZeroV3;
+    // Directions take the map about the origin: a copy of the request made
+    // when the first direction is met (most lists have none).
+    ModRecord linear;
+    bool haveLinear = false;
     const int32_t method = request->method;
     for (TagItem *item = list; item && item->id != TAG_END;) {
         if (item->id == TAG_MORE) {
@@ -146,6 +148,11 @@ int ApplyToItems(TagItem *list, const ModRecord *request, ModVecMap map)
         auto *value = reinterpret_cast<V3 *>(item->value);
         const char type = TagType(item->id);
         if (value && type == 'D' && method != MOD_MOVE && method != MOD_MOVE_COG && method != MOD_FALLOFF_MOVE) {
+            if (!haveLinear) {
+                linear = *request;
+                linear.centre = ZeroV3;
+                haveLinear = true;
+            }
             map(value, &linear);
         } else if (value && type == 'M') {
             if (method == MOD_MOVE_COG) {

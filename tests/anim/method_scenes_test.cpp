@@ -397,11 +397,12 @@ const std::string kCountHead = [] {
     return head;
 }();
 
-std::vector<int> ParticleCounts(const std::string &methodTags, const std::string &emitterTags, std::string *log)
+std::vector<int> ParticleCounts(const std::string &methodTags, const std::string &emitterTags, std::string *log,
+                                const std::string &objects = "")
 {
     const std::string emitter = "0 0 0 0.1 0 0 0 0.1 0 0 0 0.1 1 2 3 255 \"emitter\" 0 \"C\" " + emitterTags +
                                 " C_ELLIPSOID DROP\n";
-    std::string scene = Method("CREATION", emitter, methodTags) + kProcessor;
+    std::string scene = Method("CREATION", emitter, methodTags) + kProcessor + objects;
     TempDir dir;
     dir.write("scene.vnl", kCountHead + scene + "1.0 PLAY\n");
     ProgramRun run = RunProgram({"-c", "\"scene.vnl\" LOAD"}, "", dir.path());
@@ -425,6 +426,22 @@ TEST(Creation, ParticlesAreMadeAgedAndRetired)
     EXPECT_EQ(ParticleCounts("3 \"IICN\"", "", &log), (std::vector<int>{0, 0, 0, 0, 0})) << log;
     // A deletion formula that sets l retires each particle on its first ageing.
     EXPECT_EQ(ParticleCounts("", "5.0 \"FLIF\" \"l = 1\" \"SDEL\"", &log), (std::vector<int>{0, 1, 1, 1, 1})) << log;
+}
+
+// An object of the level with a life of 0.6 s and a link that stands for it,
+// before or after it: the object ages once per step, so it dies in the third
+// step (0.75 s), not in the second, and the link then stands for nothing.
+TEST(Creation, AnObjectWithALinkToItAgesOncePerStep)
+{
+    const std::string object = Ball("0 0 0", "p", "220 60 40", "0.6 \"FLIF\"");
+    const std::string link = "\"lk\" 0 \"C\" \"p\" \"SOBJ\" C_LINK DROP\n";
+    for (const std::string &objects : {object + link, link + object, object}) {
+        std::string log;
+        const int link = objects == object ? 0 : 1;
+        EXPECT_EQ(ParticleCounts("", "", &log, objects),
+                  (std::vector<int>{1 + link, 1 + link, 1 + link, link, link}))
+            << objects << log;
+    }
 }
 
 // Random velocities: two runs of the same scene print the same positions.

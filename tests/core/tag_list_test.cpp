@@ -264,6 +264,67 @@ TEST_F(Tags, ACloneIsOneArrayWithoutHolesOrLinksAndOwnsItsValues)
     EXPECT_EQ(TagListClone(empty), nullptr);
 }
 
+// Two ids found in one walk are the items TagFind gives for each, across
+// links and past holes; an absent one gives null.
+TEST_F(Tags, TwoIdsFoundInOneWalkAreTheFirstOfEach)
+{
+    TagItem *list = nullptr;
+    V3 v{1, 2, 3};
+    double f = 0.5;
+    ASSERT_EQ(TagListAdd(&list, kVPOS, &v, kICNT, 3, 0), 1);
+    ASSERT_EQ(TagListAdd(&list, kFSIZ, &f, kICNT, 4, 0), 1);
+    TagRemove(TagFind(list, kFSIZ));
+    const uint32_t ids[] = {kVPOS, kICNT, kFSIZ, kSNAM};
+    for (uint32_t a : ids)
+        for (uint32_t b : ids) {
+            if (a == b)
+                continue;
+            TagItem *first = &list[0], *second = &list[0];
+            TagFindTwo(list, a, b, &first, &second);
+            EXPECT_EQ(first, TagFind(list, a));
+            EXPECT_EQ(second, TagFind(list, b));
+        }
+    TagItem *first = &list[0], *second = &list[0];
+    TagFindTwo(nullptr, kVPOS, kICNT, &first, &second);
+    EXPECT_EQ(first, nullptr);
+    EXPECT_EQ(second, nullptr);
+    TagListFree(list);
+}
+
+// A joined list is one array in the order of the chain, holes left out,
+// with the very value blocks of the old items; a list of one array without
+// holes is left as it is.
+TEST_F(Tags, AJoinedListIsOneArrayKeepingOrderAndValues)
+{
+    TagItem *list = nullptr;
+    V3 v{1, 2, 3};
+    double f = 0.5;
+    ASSERT_EQ(TagListAdd(&list, kVPOS, &v, kICNT, 3, 0), 1);
+    ASSERT_EQ(TagListAdd(&list, kFSIZ, &f, TagId("IGON"), 1, 0), 1);
+    ASSERT_EQ(TagListAdd(&list, kSNAM, "glass", kICNT, 4, 0), 1);
+    TagRemove(TagFind(list, TagId("IGON")));
+    const uintptr_t position = TagFind(list, kVPOS)->value, size = TagFind(list, kFSIZ)->value;
+
+    ASSERT_EQ(TagListJoin(&list), 1);
+    ASSERT_EQ(ArrayItems(list), 6u);
+    const uint32_t order[] = {kSNAM, kICNT, kFSIZ, kVPOS, kICNT};
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(list[i].id, order[i]) << i;
+    EXPECT_EQ(list[5].id, TAG_END);
+    EXPECT_EQ(TagFind(list, kICNT)->value, 4u) << "the first of two items still comes first";
+    EXPECT_EQ(TagFind(list, kVPOS)->value, position);
+    EXPECT_EQ(TagFind(list, kFSIZ)->value, size);
+
+    TagItem *joined = list;
+    ASSERT_EQ(TagListJoin(&list), 1);
+    EXPECT_EQ(list, joined) << "one array without holes stays";
+    TagListFree(list);
+
+    TagItem *none = nullptr;
+    EXPECT_EQ(TagListJoin(&none), 1);
+    EXPECT_EQ(none, nullptr);
+}
+
 TEST_F(Tags, ALongChainIsWalkedAndFreedWithoutRecursion)
 {
     TagItem *list = nullptr;
@@ -273,6 +334,8 @@ TEST_F(Tags, ALongChainIsWalkedAndFreedWithoutRecursion)
     TagItem *clone = TagListClone(list);
     ASSERT_NE(clone, nullptr);
     TagListFree(clone);
+    ASSERT_EQ(TagListJoin(&list), 1);
+    EXPECT_EQ(ArrayItems(list), 20001u);
     TagListFree(list);
 }
 

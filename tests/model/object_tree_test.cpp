@@ -168,6 +168,41 @@ TEST_F(ObjectTree, InsertPlacesInFrontOfAChildOrAppends)
     EXPECT_EQ(ObjAncestor(deep, 9), root);
 }
 
+// The known-place forms link and unlink at the place given, at the front
+// without a previous sibling, and move the current object as ObjUnlink does.
+TEST_F(ObjectTree, InsertAfterAndUnlinkChildWorkAtTheGivenPlace)
+{
+    ObjectNode *n1 = AddNode(nullptr, 11, "n1");
+    ObjInsertAfter(root, a, n1);
+    EXPECT_EQ(a->next, n1);
+    EXPECT_EQ(n1->next, x);
+    ObjectNode *n2 = AddNode(nullptr, 11, "n2");
+    ObjInsertAfter(root, b, n2);
+    EXPECT_EQ(b->next, n2);
+    EXPECT_EQ(n2->next, nullptr);
+    ObjectNode *n3 = AddNode(nullptr, 11, "n3");
+    ObjInsertAfter(root, nullptr, n3);
+    EXPECT_EQ(root->child, n3);
+    EXPECT_EQ(n3->next, a);
+
+    ObjUnlinkChild(root, nullptr, n3);
+    EXPECT_EQ(root->child, a);
+    EXPECT_EQ(n3->next, nullptr);
+    ObjUnlinkChild(root, b, n2);
+    EXPECT_EQ(b->next, nullptr);
+    ObjSetCurrent(inner);
+    ObjUnlinkChild(root, nullptr, a);
+    EXPECT_EQ(root->child, n1);
+    EXPECT_EQ(g_vorn->currentObject, root);
+    EXPECT_STREQ(g_vorn->currentPath, "/root");
+    ObjSetCurrent(b);
+    ObjUnlinkChild(root, n1, x);
+    EXPECT_EQ(g_vorn->currentObject, b) << "the current object stays where it is not taken";
+    EXPECT_EQ(n1->next, b);
+    for (ObjectNode *n : {n2, n3, a, x})
+        ObjFree(n);
+}
+
 TEST_F(ObjectTree, SideFindsTheNearestObjectOfAnotherType)
 {
     // The parent holds a level with a cube of "SIDE" k, then a cube of "SIDE" k.
