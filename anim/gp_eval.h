@@ -16,6 +16,7 @@
 #include "core/vector.h"
 
 #include <cstdint>
+#include <vector>
 
 struct ObjectNode;
 struct EllipseDsc;
@@ -77,5 +78,16 @@ int GpDerivFrame(Axes *frame, ObjectNode *object, EvalRequest *request);
 // The parameter (and, for the types with rules here, the point) nearest to
 // the target; the parameter is also an input for class message 122.
 int GpSnapTo(V3 *point, V3 *parameter, ObjectNode *object, const V3 *target);
+
+// The samples of the curve a reference stands for (an ellipse or a usable
+// line, through links and levels 1 and 2), taken once for the nearest
+// points of many targets; none for the other types.
+struct GpCurveSamples {
+    bool taken = false;
+    std::vector<V3> parameters, points;
+};
+// GpSnapTo for one of many targets on the same unchanged reference: a curve
+// is sampled into `samples` on the first call and the samples are reused.
+int GpSnapToSampled(GpCurveSamples *samples, V3 *point, V3 *parameter, ObjectNode *object, const V3 *target);
 
 #endif

@@ -149,7 +149,7 @@ bool HasPoints(const ObjectNode *object)
            object->type == TypeId(ObjectType::Line);
 }
 
-int SnapObject(ObjectNode *object, ObjectNode *c0, const V3 *c)
+int SnapObject(GpCurveSamples *samples, ObjectNode *object, ObjectNode *c0, const V3 *c)
 {
     if (HasPoints(object)) {
         size_t count = 0;
@@ -159,7 +159,7 @@ int SnapObject(ObjectNode *object, ObjectNode *c0, const V3 *c)
             return count == 0 ? 1 : 0;
         for (size_t i = 0; i < count; ++i) {
             V3 point, q = ZeroV3;
-            if (!GpSnapTo(&point, &q, c0, &points[i]))
+            if (!GpSnapToSampled(samples, &point, &q, c0, &points[i]))
                 return 0;
             VecSub(&phases[i].snap, c, &q);
         }
@@ -167,7 +167,7 @@ int SnapObject(ObjectNode *object, ObjectNode *c0, const V3 *c)
     }
     V3 centre, point, q = ZeroV3;
     ObjGetCentre(&centre, object);
-    if (!GpSnapTo(&point, &q, c0, &centre))
+    if (!GpSnapToSampled(samples, &point, &q, c0, &centre))
         return 0;
     V3 phase;
     VecSub(&phase, c, &q);
@@ -185,10 +185,13 @@ int GpSnapToPath(ObjectNode *level, ObjectNode *node, const V3 *c)
     ObjectNode *c0;
     if (!References(&c0, nullptr, level, node))
         return 0;
+    // No text runs while the objects snap, so c0 stays as it is and its
+    // samples serve them all.
+    GpCurveSamples samples;
     GpObjectCursor cursor;
     GpStartObjects(&cursor, level, node);
     while (ObjectNode *object = GpNextObject(&cursor))
-        if (!SnapObject(object, c0, c))
+        if (!SnapObject(&samples, object, c0, c))
             return 0;
     return TagSetMany(&node->tags, kTagIske, snapped | kSnapDone, 0);
 }

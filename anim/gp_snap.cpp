@@ -33,15 +33,66 @@ struct Nearest {
     }
 };
 
-// 100 samples from 0 in steps of 0.01, the end itself not sampled.
+// 100 samples from 0 in steps of 0.01, the end itself not sampled:
+// take(sample, parameter) for each.
+template <typename Eval, typename Take>
+void EachSample(Eval eval, Take take)
+{
+    for (double t = 0.0; t <= 1.0; t += 0.01) {
+        V3 at{t, 0.0, 0.0}, sample;
+        eval(&sample, &at);
+        take(sample, at);
+    }
+}
+
 template <typename Eval>
 void SampleCurve(V3 *point, V3 *parameter, const V3 *target, Eval eval)
 {
     Nearest nearest{target};
-    for (double t = 0.0; t <= 1.0; t += 0.01) {
-        V3 at{t, 0.0, 0.0}, sample;
-        eval(&sample, &at);
-        nearest.Offer(sample, at, point, parameter);
+    EachSample(eval, [&](const V3 &sample, const V3 &at) { nearest.Offer(sample, at, point, parameter); });
+}
+
+// The curve the object stands for, as SnapTo finds it; null when it is
+// none (or cannot be reached).
+ObjectNode *SampledCurve(ObjectNode *object)
+{
+    for (int depth = 0; object;) {
+        if (object->type == TypeId(ObjectType::IntersectionLevel) ||
+            object->type == TypeId(ObjectType::UnionLevel)) {
+            object = object->child;
+        } else if (object->type == TypeId(ObjectType::Link)) {
+            if (depth >= kGpReferenceDepth)
+                return nullptr;
+            object = ObjFindRef(object);
+            ++depth;
+        } else {
+            const void *dsc = mod_parts::Dsc(object);
+            if (TypeOf(object) == ObjectType::Ellipse && dsc)
+                return object;
+            if (TypeOf(object) == ObjectType::Line && GpLineUsable(static_cast<const LineDsc *>(dsc)))
+                return object;
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+void TakeSamples(GpCurveSamples *samples, ObjectNode *object)
+{
+    ObjectNode *curve = SampledCurve(object);
+    if (!curve)
+        return;
+    auto keep = [samples](const V3 &sample, const V3 &at) {
+        samples->points.push_back(sample);
+        samples->parameters.push_back(at);
+    };
+    const void *dsc = mod_parts::Dsc(curve);
+    if (TypeOf(curve) == ObjectType::Ellipse) {
+        auto *e = static_cast<const EllipseDsc *>(dsc);
+        EachSample([e](V3 *out, const V3 *at) { GpEvalEllipse(out, e, at); }, keep);
+    } else {
+        auto *l = static_cast<const LineDsc *>(dsc);
+        EachSample([l](V3 *out, const V3 *at) { GpEvalLine(out, l, at); }, keep);
     }
 }
 
@@ -138,4 +189,18 @@ int SnapTo(V3 *point, V3 *parameter, ObjectNode *object, const V3 *target, int d
 int GpSnapTo(V3 *point, V3 *parameter, ObjectNode *object, const V3 *target)
 {
     return SnapTo(point, parameter, object, target, 0);
+}
+
+int GpSnapToSampled(GpCurveSamples *samples, V3 *point, V3 *parameter, ObjectNode *object, const V3 *target)
+{
+    if (!samples->taken) {
+        samples->taken = true;
+        TakeSamples(samples, object);
+    }
+    if (samples->points.empty())
+        return GpSnapTo(point, parameter, object, target);
+    Nearest nearest{target};
+    for (size_t i = 0; i < samples->points.size(); ++i)
+        nearest.Offer(samples->points[i], samples->parameters[i], point, parameter);
+    return 1;
 }

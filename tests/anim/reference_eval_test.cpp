@@ -290,6 +290,41 @@ TEST_F(ReferenceEval, TheNearestPointIsTheEarliestOfOneHundredSamples)
     EXPECT_NEAR(PointDistance(&p, &onMesh), 0.0, 0.1);
 }
 
+// The samples taken once for many targets give, bit for bit, the point and
+// parameter GpSnapTo gives each target: for ellipses, lines, links and
+// levels standing for them, and (unsampled) offsets, meshes and a link that
+// leads back to itself, which fails as GpSnapTo does.
+TEST_F(ReferenceEval, SamplesTakenOnceGiveTheNearestPointsOfEveryTarget)
+{
+    ObjectNode *circle = AddEllipse("circle");
+    ObjectNode *line = AddLine("line", {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}});
+    ObjectNode *link = AddNode(root, TypeId(ObjectType::Link), "link");
+    SetText(link, kTagSobj, "line");
+    ObjectNode *level = AddNode(root, TypeId(ObjectType::UnionLevel), "level");
+    ObjectNode *inner = AddNode(level, TypeId(ObjectType::Link), "inner");
+    SetText(inner, kTagSobj, "../circle");
+    ObjectNode *offset = AddShape(root, ObjectType::Offset, "o", PointDsc{{3, 4, 5}});
+    ObjectNode *mesh = AddMesh("mesh", 4, 3);
+    ObjectNode *self = AddNode(root, TypeId(ObjectType::Link), "self");
+    SetText(self, kTagSobj, "self");
+    const V3 targets[] = {{1.0, -0.0001, 0.0}, {0.0, 1.0, 0.0}, {2.5, 0.7, 0.0}, {-3, 2, 1}, {1.2, 1.4, 9}};
+    for (ObjectNode *reference : {circle, line, link, level, offset, mesh, self}) {
+        GpCurveSamples samples;
+        for (const V3 &target : targets) {
+            V3 p{7, 7, 7}, q{0.3, 0.3, 0.3}, ps = p, qs = q;
+            const int once = GpSnapTo(&p, &q, reference, &target);
+            EXPECT_EQ(GpSnapToSampled(&samples, &ps, &qs, reference, &target), once) << reference->name;
+            for (auto [a, b] : {std::pair{p, ps}, std::pair{q, qs}}) {
+                EXPECT_EQ(a.x, b.x) << reference->name;
+                EXPECT_EQ(a.y, b.y) << reference->name;
+                EXPECT_EQ(a.z, b.z) << reference->name;
+            }
+        }
+        const bool curve = reference == circle || reference == line || reference == link || reference == level;
+        EXPECT_EQ(samples.points.size(), curve ? 100u : 0u) << reference->name;
+    }
+}
+
 TEST_F(ReferenceEval, ParameterArraysMapOntoTheUniformParameterWithoutDividingByZero)
 {
     struct Case {
