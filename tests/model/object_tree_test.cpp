@@ -172,35 +172,35 @@ TEST_F(ObjectTree, InsertPlacesInFrontOfAChildOrAppends)
 // without a previous sibling, and move the current object as ObjUnlink does.
 TEST_F(ObjectTree, InsertAfterAndUnlinkChildWorkAtTheGivenPlace)
 {
-    ObjectNode *n1 = AddNode(nullptr, 11, "n1");
-    ObjInsertAfter(root, a, n1);
-    EXPECT_EQ(a->next, n1);
-    EXPECT_EQ(n1->next, x);
-    ObjectNode *n2 = AddNode(nullptr, 11, "n2");
-    ObjInsertAfter(root, b, n2);
-    EXPECT_EQ(b->next, n2);
-    EXPECT_EQ(n2->next, nullptr);
-    ObjectNode *n3 = AddNode(nullptr, 11, "n3");
-    ObjInsertAfter(root, nullptr, n3);
-    EXPECT_EQ(root->child, n3);
-    EXPECT_EQ(n3->next, a);
+    // After a child, after the last child, at the front; each with the
+    // sibling that follows the new node.
+    const struct {
+        ObjectNode *after, *next;
+    } places[] = {{a, x}, {b, nullptr}, {nullptr, a}};
+    ObjectNode *n[3];
+    for (int i = 0; i < 3; ++i) {
+        n[i] = AddNode(nullptr, 11, "n");
+        ObjInsertAfter(root, places[i].after, n[i]);
+        EXPECT_EQ(places[i].after ? places[i].after->next : root->child, n[i]) << i;
+        EXPECT_EQ(n[i]->next, places[i].next) << i;
+    }
 
-    ObjUnlinkChild(root, nullptr, n3);
+    ObjUnlinkChild(root, nullptr, n[2]);
     EXPECT_EQ(root->child, a);
-    EXPECT_EQ(n3->next, nullptr);
-    ObjUnlinkChild(root, b, n2);
+    EXPECT_EQ(n[2]->next, nullptr);
+    ObjUnlinkChild(root, b, n[1]);
     EXPECT_EQ(b->next, nullptr);
     ObjSetCurrent(inner);
     ObjUnlinkChild(root, nullptr, a);
-    EXPECT_EQ(root->child, n1);
+    EXPECT_EQ(root->child, n[0]);
     EXPECT_EQ(g_vorn->currentObject, root);
     EXPECT_STREQ(g_vorn->currentPath, "/root");
     ObjSetCurrent(b);
-    ObjUnlinkChild(root, n1, x);
+    ObjUnlinkChild(root, n[0], x);
     EXPECT_EQ(g_vorn->currentObject, b) << "the current object stays where it is not taken";
-    EXPECT_EQ(n1->next, b);
-    for (ObjectNode *n : {n2, n3, a, x})
-        ObjFree(n);
+    EXPECT_EQ(n[0]->next, b);
+    for (ObjectNode *node : {n[1], n[2], a, x})
+        ObjFree(node);
 }
 
 TEST_F(ObjectTree, SideFindsTheNearestObjectOfAnotherType)

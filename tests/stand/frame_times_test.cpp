@@ -53,26 +53,24 @@ ProgramRun RunWith(const std::string &setting, const std::string &text, const Te
     return RunProgramAt("/usr/bin/env", words, "", dir.path());
 }
 
-TEST(FrameTimes, PlayPrintsTheEvaluationAndRenderTimeOfEveryFrame)
+// PLAY prints a line for each of its three frames, RENDER one for its
+// picture; standard output keeps only what the script prints.
+TEST(FrameTimes, PlayAndRenderPrintTheTimesOfEachPicture)
 {
-    TempDir dir;
-    dir.write("scene.vnl", kScene);
-    ProgramRun run = RunWith("VORN_FRAME_TIMES=1", "\"scene.vnl\" LOAD 1.0 PLAY", dir);
-    ASSERT_EQ(run.status, 0) << run.out << run.err;
-    std::vector<std::string> others;
-    EXPECT_EQ(TimedFrames(run.err, &others), (std::vector<int>{0, 1, 2})) << run.err;
-    EXPECT_TRUE(others.empty()) << run.err;
-    EXPECT_EQ(run.out.find("evaluation"), std::string::npos) << run.out;
-}
-
-TEST(FrameTimes, RenderPrintsTheTimesOfItsOnePicture)
-{
-    TempDir dir;
-    dir.write("scene.vnl", kScene);
-    ProgramRun run = RunWith("VORN_FRAME_TIMES=1", "\"scene.vnl\" LOAD RENDER", dir);
-    ASSERT_EQ(run.status, 0) << run.out << run.err;
-    std::vector<std::string> others;
-    EXPECT_EQ(TimedFrames(run.err, &others), (std::vector<int>{0})) << run.err;
+    const struct {
+        const char *text;
+        std::vector<int> frames;
+    } cases[] = {{"\"scene.vnl\" LOAD 1.0 PLAY", {0, 1, 2}}, {"\"scene.vnl\" LOAD RENDER", {0}}};
+    for (const auto &c : cases) {
+        TempDir dir;
+        dir.write("scene.vnl", kScene);
+        ProgramRun run = RunWith("VORN_FRAME_TIMES=1", c.text, dir);
+        ASSERT_EQ(run.status, 0) << c.text << run.out << run.err;
+        std::vector<std::string> others;
+        EXPECT_EQ(TimedFrames(run.err, &others), c.frames) << c.text << run.err;
+        EXPECT_TRUE(others.empty()) << run.err;
+        EXPECT_EQ(run.out.find("evaluation"), std::string::npos) << run.out;
+    }
 }
 
 TEST(FrameTimes, NothingIsPrintedWithoutTheVariableOrWithZero)
