@@ -171,6 +171,52 @@ int BuildSampleMaps(RenderContext *context, LightRecord *sample)
     return RENDER_DONE;
 }
 
+// Three 10-bit cell numbers interleaved, x lowest.
+uint32_t Interleave(uint32_t x, uint32_t y, uint32_t z)
+{
+    uint32_t code = 0;
+    for (int bit = 0; bit < 10; ++bit)
+        code |= ((x >> bit & 1u) << (3 * bit)) | ((y >> bit & 1u) << (3 * bit + 1)) | ((z >> bit & 1u) << (3 * bit + 2));
+    return code;
+}
+
+// Rechains the casters in the order of a space-filling curve through their
+// centres, so that the spheres grouped from neighbours in the chain hold
+// casters that lie together: a shadow ray then opens only the spheres near
+// its path. Casters of equal cell keep their order. The chain stays as it
+// is when memory fails.
+CasterNode *CastersAlongCurve(RenderContext *context, CasterNode *first, int count)
+{
+    struct Keyed {
+        uint64_t key;
+        CasterNode *node;
+    };
+    auto *keyed = PoolNew<Keyed>(context, &context->scratchPool, static_cast<size_t>(count));
+    if (!keyed)
+        return first;
+    V3 lo = first->record->centre, hi = lo;
+    for (const CasterNode *c = first; c; c = c->next) {
+        const V3 &p = c->record->centre;
+        lo = V3{std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = V3{std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    auto cell = [](double v, double l, double h) {
+        const double f = h > l ? (v - l) / (h - l) * 1023.0 : 0.0;
+        return static_cast<uint32_t>(std::clamp(std::isnan(f) ? 0.0 : f, 0.0, 1023.0));
+    };
+    int n = 0;
+    for (CasterNode *c = first; c && n < count; c = c->next, ++n) {
+        const V3 &p = c->record->centre;
+        const uint32_t code = Interleave(cell(p.x, lo.x, hi.x), cell(p.y, lo.y, hi.y), cell(p.z, lo.z, hi.z));
+        keyed[n] = Keyed{uint64_t{code} << 32 | static_cast<uint32_t>(n), c};
+    }
+    std::sort(keyed, keyed + n, [](const Keyed &a, const Keyed &b) { return a.key < b.key; });
+    for (int i = 0; i + 1 < n; ++i)
+        keyed[i].node->next = keyed[i + 1].node;
+    keyed[n - 1].node->next = nullptr;
+    return keyed[0].node;
+}
+
 }  // namespace
 
 int AddDefaultLight(RenderContext *context)
@@ -444,6 +490,10 @@ int BuildCasterSpheres(RenderContext *context)
         bounded->next = unbounded, unbounded = bounded;
         return RENDER_DONE;
     }
+    // A big mesh's casters lie in the order of its triangles, whose runs
+    // wind around it: spheres grouped from them would each span the mesh.
+    if (boundedCount > kMostMappedCasters)
+        bounded = CastersAlongCurve(context, bounded, boundedCount);
     BoundSphere *level = GroupCasterSpheres(context, bounded);
     if (!level)
         return RENDER_NO_MEMORY;
