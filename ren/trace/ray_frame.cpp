@@ -129,9 +129,12 @@ int HandBackTriangleHit(RenderContext *context, bool kept)
 int IntersectTrisetItem(RenderContext *context, RenderItem *item)
 {
     auto *record = static_cast<TriangleBatchRecord *>(item->record);
+    const V3 &d = context->ray.direction;
+    const double vD = Dot(record->centre, d);
+    if (vD * vD < ItemTerms(item)[0])
+        return 0;  // the line passes outside the bounding sphere
     if (!context->rayFrameValid)
         SetupRayFrame(context);
-    const V3 &d = context->ray.direction;
     const V3 &rx = context->rayFrameX, &ry = context->rayFrameY;
     const auto *triangles = static_cast<const Triangle *>(record->triangles);
     const int count = record->sideFlag;
