@@ -183,15 +183,20 @@ uint32_t Interleave(uint32_t x, uint32_t y, uint32_t z)
 // Rechains the casters in the order of a space-filling curve through their
 // centres, so that the spheres grouped from neighbours in the chain hold
 // casters that lie together: a shadow ray then opens only the spheres near
-// its path. Casters of equal cell keep their order. The chain stays as it
-// is when memory fails.
-CasterNode *CastersAlongCurve(RenderContext *context, CasterNode *first, int count)
+// its path. Casters of equal cell keep their order. A caster whose bound
+// reaches across the whole spread of the centres (a floor under a mesh)
+// would widen every sphere on its way to the root, and every shadow ray
+// would open them and their other children: such casters are chained onto
+// *apart, tested for every ray as the casters without a bound are. The
+// chain stays as it is when memory fails; *count ends as the casters left
+// in it.
+CasterNode *CastersAlongCurve(RenderContext *context, CasterNode *first, int *count, CasterNode **apart)
 {
     struct Keyed {
         uint64_t key;
         CasterNode *node;
     };
-    auto *keyed = PoolNew<Keyed>(context, &context->scratchPool, static_cast<size_t>(count));
+    auto *keyed = PoolNew<Keyed>(context, &context->scratchPool, static_cast<size_t>(*count));
     if (!keyed)
         return first;
     V3 lo = first->record->centre, hi = lo;
@@ -200,16 +205,27 @@ CasterNode *CastersAlongCurve(RenderContext *context, CasterNode *first, int cou
         lo = V3{std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
         hi = V3{std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
     }
+    const V3 span{hi.x - lo.x, hi.y - lo.y, hi.z - lo.z};
+    const double across = 0.5 * std::sqrt(Dot(span, span));
     auto cell = [](double v, double l, double h) {
         const double f = h > l ? (v - l) / (h - l) * 1023.0 : 0.0;
         return static_cast<uint32_t>(std::clamp(std::isnan(f) ? 0.0 : f, 0.0, 1023.0));
     };
-    int n = 0;
-    for (CasterNode *c = first; c && n < count; c = c->next, ++n) {
+    int n = 0, at = 0;
+    for (CasterNode *c = first, *next; c && at < *count; c = next, ++at) {
+        next = c->next;
+        if (across > 0.0 && c->record->boundRadius >= across) {
+            c->next = *apart, *apart = c;
+            continue;
+        }
         const V3 &p = c->record->centre;
         const uint32_t code = Interleave(cell(p.x, lo.x, hi.x), cell(p.y, lo.y, hi.y), cell(p.z, lo.z, hi.z));
-        keyed[n] = Keyed{uint64_t{code} << 32 | static_cast<uint32_t>(n), c};
+        keyed[n] = Keyed{uint64_t{code} << 32 | static_cast<uint32_t>(at), c};
+        ++n;
     }
+    *count = n;
+    if (n == 0)
+        return nullptr;
     std::sort(keyed, keyed + n, [](const Keyed &a, const Keyed &b) { return a.key < b.key; });
     for (int i = 0; i + 1 < n; ++i)
         keyed[i].node->next = keyed[i + 1].node;
@@ -484,16 +500,16 @@ int BuildCasterSpheres(RenderContext *context)
             ++boundedCount;
         }
     }
+    // A big mesh's casters lie in the order of its triangles, whose runs
+    // wind around it: spheres grouped from them would each span the mesh.
+    if (boundedCount > kMostMappedCasters)
+        bounded = CastersAlongCurve(context, bounded, &boundedCount, &unbounded);
     if (boundedCount == 0)
         return RENDER_DONE;
     if (boundedCount == 1) {
         bounded->next = unbounded, unbounded = bounded;
         return RENDER_DONE;
     }
-    // A big mesh's casters lie in the order of its triangles, whose runs
-    // wind around it: spheres grouped from them would each span the mesh.
-    if (boundedCount > kMostMappedCasters)
-        bounded = CastersAlongCurve(context, bounded, boundedCount);
     BoundSphere *level = GroupCasterSpheres(context, bounded);
     if (!level)
         return RENDER_NO_MEMORY;
