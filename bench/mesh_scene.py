@@ -93,9 +93,20 @@ def write_vnl(path, picture, pts, tris):
 
 
 def write_pov(path, pts, tris):
+    """The reference scene: one mesh2 (the mesh object written with index
+    lists) whose faces pick their colours from a list of the distinct
+    colours, since the mesh's triangles take only declared textures."""
     def v(p):
         return "<%.6f,%.6f,%.6f>" % (p[0], p[1], -p[2])
 
+    colours, index = [], {}
+    faces = []
+    for t in tris:
+        c = colour(centroid(pts, t))
+        if c not in index:
+            index[c] = len(colours)
+            colours.append(c)
+        faces.append((t, index[c]))
     with open(path, "w") as f:
         f.write("// The mesh benchmark scene: %d triangles.\n" % len(tris))
         f.write("camera { perspective location <0,0,-10> look_at <0,0,0> angle 36 }\n")
@@ -103,12 +114,14 @@ def write_pov(path, pts, tris):
         f.write("global_settings { ambient_light rgb <0.2,0.2,0.2> }\n")
         f.write("light_source { <-4,5,-8> rgb <1,1,1> }\n")
         f.write("light_source { <5,3,-6> rgb <1,0.94,0.86> }\n")
-        f.write("mesh {\n")
-        for t in tris:
-            r, g, b = colour(centroid(pts, t))
-            f.write(" triangle { %s, %s, %s texture { pigment { rgb <%.3f,%.3f,%.3f> } } }\n"
-                    % (v(pts[t[0]]), v(pts[t[1]]), v(pts[t[2]]), r / 255, g / 255, b / 255))
-        f.write("}\n")
+        f.write("mesh2 {\n vertex_vectors { %d,\n" % len(pts))
+        f.write(",\n".join("  " + v(p) for p in pts))
+        f.write("\n }\n texture_list { %d,\n" % len(colours))
+        f.write(",\n".join("  texture { pigment { rgb <%.3f,%.3f,%.3f> } }" % (r / 255, g / 255, b / 255)
+                            for r, g, b in colours))
+        f.write("\n }\n face_indices { %d,\n" % len(faces))
+        f.write(",\n".join("  <%d,%d,%d>, %d" % (t[0], t[1], t[2], c) for t, c in faces))
+        f.write("\n }\n}\n")
         f.write("polygon { 5, <-5,%.1f,-5>, <5,%.1f,-5>, <5,%.1f,5>, <-5,%.1f,5>, <-5,%.1f,-5>\n"
                 % ((FLOOR_Y,) * 5))
         f.write("  pigment { rgb <0.78,0.78,0.71> } }\n")

@@ -6,7 +6,9 @@ bool ReadTextLine(std::FILE *f, std::string *line)
 {
     line->clear();
     int ch;
-    while ((ch = std::getc(f)) != EOF && ch != '\n')
+    // One reader a stream: the unlocked form spares a lock per character
+    // of long scripts.
+    while ((ch = getc_unlocked(f)) != EOF && ch != '\n')
         line->push_back(static_cast<char>(ch));
     if (ch == EOF && line->empty())
         return false;

@@ -309,6 +309,7 @@ struct RenderContext {
     int16_t meshPresent;
     int32_t largeTrisetCount;
     void *largeTrisets;
+    int64_t trisetTriangles;  // triangles of every prepared triset
     double mediumInv;
     double patchStep;
     int32_t aaGridCount;

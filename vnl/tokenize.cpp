@@ -21,6 +21,17 @@ bool IsSpace(char ch)
 
 bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
 
+// The text cut to size - 1 characters and ended, as snprintf "%s" does,
+// without its format parsing: every token of a text passes here.
+void CopyTokenText(char *out, size_t size, const char *text)
+{
+    if (size == 0)
+        return;
+    const size_t n = strnlen(text, size - 1);
+    std::memcpy(out, text, n);
+    out[n] = '\0';
+}
+
 void FreeToken(VnlToken *t)
 {
     VnFree(kModule, __LINE__, t->text, t->size);
@@ -199,7 +210,7 @@ int VnlNextName(VnlContext *c, char *name, size_t size, int quiet)
     VnlToken *t = TakeHead(c, quiet);
     if (!t)
         return 0;
-    std::snprintf(name, size, "%s", t->text);
+    CopyTokenText(name, size, t->text);
     FreeToken(t);
     return 1;
 }
@@ -209,7 +220,7 @@ int VnlNextToken(VnlContext *c, VnlClassified *out, int quiet)
     VnlToken *t = TakeHead(c, quiet);
     if (!t)
         return 0;
-    std::snprintf(out->text, sizeof out->text, "%s", t->text);
+    CopyTokenText(out->text, sizeof out->text, t->text);
     int isString = t->isString;
     out->expansion = t->expansion;
     FreeToken(t);

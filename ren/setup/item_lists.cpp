@@ -286,9 +286,14 @@ int SetupRayItem(RenderContext *context, RenderRecord *record, RenderItem **out)
             terms->oneSided = static_cast<int16_t>(PatchOneSided(patch->control, false));
         }
     } else if (kind == RK_TRIANGLE_BATCH || kind == RK_SMOOTH_TRIANGLE_BATCH) {
-        if (!(item = NewItem(context, record, 0)))
+        if (!(item = NewItem(context, record, 1)))
             return 0;
         item->nearDistance = BoundedNear(record);
+        // A ray whose line passes outside the bounding sphere meets none of
+        // the triangles: vD^2 below this (a hair short of CC - r^2, for the
+        // rounding) tells it.
+        const double r = record->boundRadius;
+        ItemTerms(item)[0] = CC - r * r - 1e-9 * (CC + r * r);
     } else {
         return 1;
     }

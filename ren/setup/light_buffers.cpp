@@ -171,6 +171,68 @@ int BuildSampleMaps(RenderContext *context, LightRecord *sample)
     return RENDER_DONE;
 }
 
+// Three 10-bit cell numbers interleaved, x lowest.
+uint32_t Interleave(uint32_t x, uint32_t y, uint32_t z)
+{
+    uint32_t code = 0;
+    for (int bit = 0; bit < 10; ++bit)
+        code |= ((x >> bit & 1u) << (3 * bit)) | ((y >> bit & 1u) << (3 * bit + 1)) | ((z >> bit & 1u) << (3 * bit + 2));
+    return code;
+}
+
+// Rechains the casters in the order of a space-filling curve through their
+// centres, so that the spheres grouped from neighbours in the chain hold
+// casters that lie together: a shadow ray then opens only the spheres near
+// its path. Casters of equal cell keep their order. A caster whose bound
+// reaches across the whole spread of the centres (a floor under a mesh)
+// would widen every sphere on its way to the root, and every shadow ray
+// would open them and their other children: such casters are chained onto
+// *apart, tested for every ray as the casters without a bound are. The
+// chain stays as it is when memory fails; *count ends as the casters left
+// in it.
+CasterNode *CastersAlongCurve(RenderContext *context, CasterNode *first, int *count, CasterNode **apart)
+{
+    struct Keyed {
+        uint64_t key;
+        CasterNode *node;
+    };
+    auto *keyed = PoolNew<Keyed>(context, &context->scratchPool, static_cast<size_t>(*count));
+    if (!keyed)
+        return first;
+    V3 lo = first->record->centre, hi = lo;
+    for (const CasterNode *c = first; c; c = c->next) {
+        const V3 &p = c->record->centre;
+        lo = V3{std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = V3{std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    const V3 span{hi.x - lo.x, hi.y - lo.y, hi.z - lo.z};
+    const double across = 0.5 * std::sqrt(Dot(span, span));
+    auto cell = [](double v, double l, double h) {
+        const double f = h > l ? (v - l) / (h - l) * 1023.0 : 0.0;
+        return static_cast<uint32_t>(std::clamp(std::isnan(f) ? 0.0 : f, 0.0, 1023.0));
+    };
+    int n = 0, at = 0;
+    for (CasterNode *c = first, *next; c && at < *count; c = next, ++at) {
+        next = c->next;
+        if (across > 0.0 && c->record->boundRadius >= across) {
+            c->next = *apart, *apart = c;
+            continue;
+        }
+        const V3 &p = c->record->centre;
+        const uint32_t code = Interleave(cell(p.x, lo.x, hi.x), cell(p.y, lo.y, hi.y), cell(p.z, lo.z, hi.z));
+        keyed[n] = Keyed{uint64_t{code} << 32 | static_cast<uint32_t>(at), c};
+        ++n;
+    }
+    *count = n;
+    if (n == 0)
+        return nullptr;
+    std::sort(keyed, keyed + n, [](const Keyed &a, const Keyed &b) { return a.key < b.key; });
+    for (int i = 0; i + 1 < n; ++i)
+        keyed[i].node->next = keyed[i + 1].node;
+    keyed[n - 1].node->next = nullptr;
+    return keyed[0].node;
+}
+
 }  // namespace
 
 int AddDefaultLight(RenderContext *context)
@@ -438,6 +500,10 @@ int BuildCasterSpheres(RenderContext *context)
             ++boundedCount;
         }
     }
+    // A big mesh's casters lie in the order of its triangles, whose runs
+    // wind around it: spheres grouped from them would each span the mesh.
+    if (boundedCount > kMostMappedCasters)
+        bounded = CastersAlongCurve(context, bounded, &boundedCount, &unbounded);
     if (boundedCount == 0)
         return RENDER_DONE;
     if (boundedCount == 1) {

@@ -31,6 +31,7 @@
 #include "ren/trace/medium_list.h"
 #include "ren/trace/patch_cache.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -56,6 +57,30 @@ int Refuse(const char *what)
 }
 
 bool IsLevelType(uint16_t type) { return type <= 3; }
+
+// Triangles a batch record stands for: at least as many as the budget
+// needs to hold the picture's records, and at least as many as the picture
+// needs. Records much smaller than a cell of the coverage grid cost a
+// record, an outline and its masks each and tell no more cells apart, while
+// every batch tests all its triangles; the two balance near
+// 2 sqrt(triangles / grid cells) triangles a batch. (64-bit so that large
+// estimates cannot wrap.)
+int64_t BatchSize(const RenderContext *context)
+{
+    const RenderSettings &s = context->settings;
+    int64_t T = context->recordEstimate;
+    if (s.renderMode != RENDER_GREY && s.renderMode != RENDER_SHADED_SIMPLE)
+        T *= 2;
+    T = s.memoryBudget > 0 ? T * 1000 / s.memoryBudget : 0;
+    const double cells = static_cast<double>(context->gridW) * static_cast<double>(context->gridH);
+    if (cells > 0.0 && context->trisetTriangles > 0) {
+        const double wanted = std::ceil(2.0 * std::sqrt(static_cast<double>(context->trisetTriangles) / cells));
+        if (wanted > static_cast<double>(T))
+            T = static_cast<int64_t>(std::min(wanted, 255.0));
+    }
+    // A batch's count byte holds at most 255 triangles.
+    return T > 255 ? 255 : T;
+}
 
 }  // namespace
 
@@ -400,15 +425,7 @@ int PrepareRenderContext(RenderContext *context, ObjectNode *scene)
         return RENDER_NO_MEMORY;
     Progress(context, 35);
 
-    // Batches of triangles when the picture holds more records than the
-    // budget allows one by one (64-bit so that large estimates cannot wrap).
-    int64_t T = context->recordEstimate;
-    if (s.renderMode != RENDER_GREY && s.renderMode != RENDER_SHADED_SIMPLE)
-        T *= 2;
-    T = s.memoryBudget > 0 ? T * 1000 / s.memoryBudget : 0;
-    // A batch's count byte holds at most 255 triangles.
-    if (T > 255)
-        T = 255;
+    const int64_t T = BatchSize(context);
     context->largeTrisetCount = static_cast<int32_t>(T);
     if (T > 1 && !(context->largeTrisets = PoolNew<V3>(context, &context->scratchPool, static_cast<size_t>(T) * 3)))
         return RENDER_NO_MEMORY;

@@ -336,6 +336,7 @@ int PrepareTriset(RenderContext *context, ObjectNode *object, RenderNode *node)
         std::memcpy(a->points, set->points, sizeof(V3) * a->pointCount);
     a->countU = set->ntri;
     AddEstimate(context, set->ntri);
+    context->trisetTriangles += set->ntri > 0 ? set->ntri : 0;
     if (set->ntri > 0) {
         void *copy = PoolAlloc(context, &context->scratchPool, sizeof(Triangle) * set->ntri);
         if (!copy)

@@ -276,8 +276,9 @@ int IntersectTrisetRecord(RenderContext *context, RenderRecord *r)
         if (!ProjectTriangleCorners(context, O, D, record->points[v[0]], record->points[v[1]], record->points[v[2]],
                                     context->bestHit->distance, corner))
             continue;
+        const V3 *const world[3] = {&record->points[v[0]], &record->points[v[1]], &record->points[v[2]]};
         double a = 0.0, b = 0.0;
-        if (!IntersectProjectedTriangle(context, corner[0], corner[1], corner[2], &a, &b))
+        if (!IntersectBatchTriangle(context, O, D, world, corner, &a, &b))
             continue;
         if (!(context->scratchHit->distance < context->bestHit->distance) || !AcceptPointHitNotSelf(context, r))
             continue;

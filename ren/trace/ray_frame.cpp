@@ -53,21 +53,11 @@ int EdgeSide(const V3 &p, const V3 &q)
 bool AllAbove(double a, double b, double c) { return a > 0.0 && b > 0.0 && c > 0.0; }
 bool NoneAbove(double a, double b, double c) { return a <= 0.0 && b <= 0.0 && c <= 0.0; }
 
-}  // namespace
-
-int IntersectProjectedTriangle(RenderContext *context, const V3 &t0, const V3 &t1, const V3 &t2, double *a,
-                               double *b)
+// The hit of a ray known to pass inside the projected triangle: the
+// distance in the scratch hit and the weights of t1 and t2, or 0 when the
+// triangle has no extent across the ray or lies too near.
+int TriangleWeights(RenderContext *context, const V3 &t0, const V3 &t1, const V3 &t2, double *a, double *b)
 {
-    // The origin must lie within the triangle's x and y ranges.
-    if (AllAbove(t0.x, t1.x, t2.x) || NoneAbove(t0.x, t1.x, t2.x))
-        return 0;
-    if (AllAbove(t0.y, t1.y, t2.y) || NoneAbove(t0.y, t1.y, t2.y))
-        return 0;
-    // Inside when the three edges pass the ray on one side (either
-    // winding: triangles have two faces).
-    const int s0 = EdgeSide(t1, t2), s1 = EdgeSide(t2, t0), s2 = EdgeSide(t0, t1);
-    if (s0 == 0 || s0 != s1 || s1 != s2)
-        return 0;
     // The weights of t1 and t2: t0 + a (t1 - t0) + b (t2 - t0) = 0 in x and
     // y, dividing by the larger of the two x edges.
     const double e1 = t0.x - t1.x, e2 = t2.x - t0.x;
@@ -95,6 +85,74 @@ int IntersectProjectedTriangle(RenderContext *context, const V3 &t0, const V3 &t
     *a = wa;
     *b = wb;
     return 1;
+}
+
+}  // namespace
+
+int IntersectProjectedTriangle(RenderContext *context, const V3 &t0, const V3 &t1, const V3 &t2, double *a,
+                               double *b)
+{
+    // The origin must lie within the triangle's x and y ranges.
+    if (AllAbove(t0.x, t1.x, t2.x) || NoneAbove(t0.x, t1.x, t2.x))
+        return 0;
+    if (AllAbove(t0.y, t1.y, t2.y) || NoneAbove(t0.y, t1.y, t2.y))
+        return 0;
+    // Inside when the three edges pass the ray on one side (either
+    // winding: triangles have two faces).
+    const int s0 = EdgeSide(t1, t2), s1 = EdgeSide(t2, t0), s2 = EdgeSide(t0, t1);
+    if (s0 == 0 || s0 != s1 || s1 != s2)
+        return 0;
+    return TriangleWeights(context, t0, t1, t2, a, b);
+}
+
+namespace {
+
+constexpr double kEpsilon = 1.1102230246251565e-16;  // 2^-53
+
+// p.x q.y - p.y q.x, and whether its sign is sure: corners projected with
+// an error of up to e each, and the products rounded.
+struct EdgeValue {
+    double value;
+    bool sure;
+};
+
+EdgeValue ProjectedEdge(const V3 &p, const V3 &q, double e)
+{
+    const double pq = p.x * q.y, qp = p.y * q.x;
+    const double bound = e * (std::fabs(p.x) + std::fabs(p.y) + std::fabs(q.x) + std::fabs(q.y) + 2.0 * e) +
+                         4.0 * kEpsilon * (std::fabs(pq) + std::fabs(qp));
+    const double value = pq - qp;
+    return EdgeValue{value, std::fabs(value) > 2.0 * bound};
+}
+
+}  // namespace
+
+int IntersectBatchTriangle(RenderContext *context, const V3 &O, const V3 &D, const V3 *const p[3], const V3 t[3],
+                           double *a, double *b)
+{
+    // How far a projected coordinate may lie from the exact one: a few
+    // roundings of the corner's distance from O.
+    double reach = 0.0;
+    for (int k = 0; k < 3; ++k)
+        reach = std::fmax(reach, std::fabs(t[k].x) + std::fabs(t[k].y) + std::fabs(t[k].z));
+    const double e = 8.0 * kEpsilon * reach;
+    // Clearly beside the triangle in x or y.
+    if ((t[0].x > e && t[1].x > e && t[2].x > e) || (t[0].x < -e && t[1].x < -e && t[2].x < -e))
+        return 0;
+    if ((t[0].y > e && t[1].y > e && t[2].y > e) || (t[0].y < -e && t[1].y < -e && t[2].y < -e))
+        return 0;
+    const EdgeValue w[3] = {ProjectedEdge(t[1], t[2], e), ProjectedEdge(t[2], t[0], e), ProjectedEdge(t[0], t[1], e)};
+    bool above = false, below = false, sure = true;
+    for (const EdgeValue &v : w) {
+        sure = sure && v.sure;
+        above = above || (v.sure && v.value > 0.0);
+        below = below || (v.sure && v.value < 0.0);
+    }
+    if (above && below)
+        return 0;  // clearly outside one edge, clearly inside another
+    if (!sure && RayMissesCorners(O, D, *p[0], *p[1], *p[2]))
+        return 0;
+    return TriangleWeights(context, t[0], t[1], t[2], a, b);
 }
 
 namespace {
@@ -129,9 +187,12 @@ int HandBackTriangleHit(RenderContext *context, bool kept)
 int IntersectTrisetItem(RenderContext *context, RenderItem *item)
 {
     auto *record = static_cast<TriangleBatchRecord *>(item->record);
+    const V3 &d = context->ray.direction;
+    const double vD = Dot(record->centre, d);
+    if (vD * vD < ItemTerms(item)[0])
+        return 0;  // the line passes outside the bounding sphere
     if (!context->rayFrameValid)
         SetupRayFrame(context);
-    const V3 &d = context->ray.direction;
     const V3 &rx = context->rayFrameX, &ry = context->rayFrameY;
     const auto *triangles = static_cast<const Triangle *>(record->triangles);
     const int count = record->sideFlag;
@@ -151,8 +212,10 @@ int IntersectTrisetItem(RenderContext *context, RenderItem *item)
             corner[k].x = Dot(p, rx);
             corner[k].y = Dot(p, ry);
         }
+        const V3 *const world[3] = {&record->points[triangles[i].v[0]], &record->points[triangles[i].v[1]],
+                                    &record->points[triangles[i].v[2]]};
         double a = 0.0, b = 0.0;
-        if (!IntersectProjectedTriangle(context, corner[0], corner[1], corner[2], &a, &b))
+        if (!IntersectBatchTriangle(context, V3{0.0, 0.0, 0.0}, d, world, corner, &a, &b))
             continue;
         found = KeepTriangleHit(context, record, i, a, b) || found;
     }

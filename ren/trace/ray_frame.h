@@ -16,6 +16,13 @@ void SetupRayFrame(RenderContext *context);
 // the scratch hit and a, b are the weights of t1 and t2.
 int IntersectProjectedTriangle(RenderContext *context, const V3 &t0, const V3 &t1, const V3 &t2, double *a,
                                double *b);
+// The same for a triangle of a batch record, whose corners p (the points
+// themselves) the projected corners t were made from, seen from O along D:
+// a ray near an edge is decided by the exact rule of triangle faces, so
+// that a triangle of a batch owns exactly the edges and corners that it
+// owns as a face record of its own.
+int IntersectBatchTriangle(RenderContext *context, const V3 &O, const V3 &D, const V3 *const p[3], const V3 t[3],
+                           double *a, double *b);
 
 // The corners a, b, c of a triangle, seen from O, in the ray frame of the
 // direction D (z along the ray); false when every corner lies at or

@@ -171,8 +171,9 @@ int ShadowTrisetHit(RenderContext *context, RenderRecord *r)
         if (!ProjectTriangleCorners(context, S, D, record->points[v[0]], record->points[v[1]], record->points[v[2]], L,
                                     corner))
             continue;  // wholly beyond the lit point
+        const V3 *const world[3] = {&record->points[v[0]], &record->points[v[1]], &record->points[v[2]]};
         double a = 0.0, b = 0.0;
-        if (!IntersectProjectedTriangle(context, corner[0], corner[1], corner[2], &a, &b))
+        if (!IntersectBatchTriangle(context, S, D, world, corner, &a, &b))
             continue;
         const double depth = context->scratchHit->distance;
         if (!(depth < L))

@@ -144,9 +144,14 @@ int RayMissesTriangle(const RenderRecord *record, const V3 &O, const V3 &D, doub
     if (least < -kClearOfEdges)
         return 1;
     const double *c = static_cast<const double *>(test->payload) + kTriangleCornerSlot;
-    const V3 a{c[0] - O.x, c[1] - O.y, c[2] - O.z};
-    const V3 b{c[3] - O.x, c[4] - O.y, c[5] - O.z};
-    const V3 d{c[6] - O.x, c[7] - O.y, c[8] - O.z};
+    return RayMissesCorners(O, D, V3{c[0], c[1], c[2]}, V3{c[3], c[4], c[5]}, V3{c[6], c[7], c[8]});
+}
+
+int RayMissesCorners(const V3 &O, const V3 &D, const V3 &p, const V3 &q, const V3 &r)
+{
+    const V3 a{p.x - O.x, p.y - O.y, p.z - O.z};
+    const V3 b{q.x - O.x, q.y - O.y, q.z - O.z};
+    const V3 d{r.x - O.x, r.y - O.y, r.z - O.z};
     const int s0 = EdgeSide(a, b, D), s1 = EdgeSide(b, d, D), s2 = EdgeSide(d, a, D);
     return s0 == 0 || s0 != s1 || s1 != s2 ? 1 : 0;
 }

@@ -15,6 +15,10 @@ struct RenderRecord;
 int ExactCrossSign(double a, double b, double c, double d);
 int ExactOrientSign(const V3 &p, const V3 &q, const V3 &D);
 
+// 1 when the ray from O along D passes outside the triangle of the
+// corners p, q, r by the exact rule (the corners in any order).
+int RayMissesCorners(const V3 &O, const V3 &D, const V3 &p, const V3 &q, const V3 &r);
+
 // 1 when the record is a triangle face (its chain holds its own triangle
 // test) and the ray from O along D, meeting the face's plane at t, passes
 // outside it; 0 otherwise.

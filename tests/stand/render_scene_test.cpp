@@ -453,4 +453,33 @@ TEST_F(RenderedScenes, RaysThroughASharedEdgeOrCornerMeetOneTriangle)
     }
 }
 
+TEST_F(RenderedScenes, ATrisetInBatchesShowsThePictureOfItsTrianglesOneByOne)
+{
+    // A ball whose pole and meridians face the eye, a colour a triangle,
+    // so that a pixel on a shared edge shows which triangle owns it: cut
+    // into batch records (a small budget) it must own every edge and
+    // corner as its single triangle records do, in camera and shadow rays.
+    std::string ball = TessellatedBall(0.6, 8, 16, 0);
+    const std::string one = " 220 60 40 255 0\n";
+    int k = 0;
+    for (size_t at = ball.find(one); at != std::string::npos; at = ball.find(one, at + 1), ++k)
+        ball.replace(at, one.size(),
+                     " " + std::to_string(k * 37 % 256) + " " + std::to_string(k * 91 % 256) + " " +
+                         std::to_string(k * 13 % 256) + " 255 0\n");
+    ASSERT_GT(k, 100);
+    const std::string scene = RenderSettings("pic.tga", 4, 0) + kLevel + ball +
+                              "-9.0 -9.0 -1.0  9.0 -9.0 -1.0  -9.0 9.0 -1.0  0.0 0.0 1.0\n"
+                              "200 200 180 255 \"floor\" 0 \"C\" C_RECTANGLE DROP\n"
+                              "1.0 1.0 3.0  255 255 255 255 \"lamp\" 8 \"C\" 50 \"ILBR\" C_OFFSET DROP\n"
+                              "RENDER\n";
+    const Image single = Render(scene);
+    const Image batched = Render(scene, "pic.tga", {"-m", "150000"});
+    ASSERT_EQ(single.pixels.size(), static_cast<size_t>(kWidth * kHeight));
+    ASSERT_EQ(batched.pixels.size(), single.pixels.size());
+    int differ = 0;
+    for (size_t i = 0; i < single.pixels.size(); ++i)
+        differ += single.pixels[i] == batched.pixels[i] ? 0 : 1;
+    EXPECT_EQ(differ, 0);
+}
+
 }  // namespace

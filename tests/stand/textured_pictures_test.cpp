@@ -3,7 +3,10 @@
 // at one texel per pixel, rendered by the program and read back with
 // netpbm. The material flag 0x0002 makes each card pixel its diffuse colour
 // (less 1 at most), so what the picture shows is what the texture,
-// its repeat and mirroring, the key colour and the channels deliver.
+// its repeat and mirroring, the key colour and the channels deliver. A
+// disc, a cylinder and a sphere, each mapped by a mapping object of its
+// own shape, show at chosen pixels the texels that mapped_texels.py works
+// out from the mapping's definition.
 #include "tests/support/ppm_pipe.h"
 #include "tests/support/run_program.h"
 
@@ -12,7 +15,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -54,12 +60,18 @@ struct Look {
                                "0 \"\" 0.0 0.0"};
     bool fullCard = false;  // 64 x 48 pixels instead of 32 x 24
     bool mapped = true;     // false: the card without its mapping object
+    // Another shape in place of the card (the object seen and its mapping
+    // object alike): its creation word and the vectors pushed for it.
+    std::string word = "C_RECTANGLE";
+    std::string vectors;
 };
 
 // The card's corner, the ends of its two edges and its normal: 32 x 24 (or
 // 64 x 48) pixels of the default camera, kept off exact pixel rays.
 std::string Card(const Look &look)
 {
+    if (!look.vectors.empty())
+        return look.vectors;
     return look.fullCard ? "-1.24 0.9628 0.0  1.26 0.9628 0.0  -1.24 -0.9122 0.0  0.0 0.0 1.0"
                          : "-0.615 0.455 0.0  0.635 0.455 0.0  -0.615 -0.4825 0.0  0.0 0.0 1.0";
 }
@@ -74,9 +86,9 @@ std::string Scene(const Look &look)
     for (const std::string &c : look.channels)
         s += c + "\n";
     s += "\"C\" MAT_CREATE DROP\n0 \"cards\" 0 \"C\" C_LEVEL DROP\n";
-    s += Card(look) + " 200 200 200 255 \"card\" 0 \"C\" C_RECTANGLE DROP\n";
+    s += Card(look) + " 200 200 200 255 \"card\" 0 \"C\" " + look.word + " DROP\n";
     if (look.mapped)
-        s += Card(look) + " 255 255 255 255 \"map\" 2048 \"C\" \"tex\" \"SMAT\" C_RECTANGLE DROP\n";
+        s += Card(look) + " 255 255 255 255 \"map\" 2048 \"C\" \"tex\" \"SMAT\" " + look.word + " DROP\n";
     s += "-4.0 5.0 8.0  255 255 255 255 \"lamp\" 8 \"C\" 60 \"ILBR\" C_OFFSET DROP\nRENDER\n";
     return s;
 }
@@ -243,6 +255,84 @@ TEST_F(TexturedPictures, TheSwapChannelTransposesTheTexture)
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     // Card pixel (i, j) reads texel (j, i) where that lies inside the picture.
     EXPECT_LE(CardDifference(p, 16, 13, kTexH, kTexH, [](int i, int j, uint8_t out[3]) { Texel(j, i, out); }), 1);
+}
+
+// A shape that maps its own surface, and the pixels where its texels are
+// checked.
+struct MappedShape {
+    const char *name;
+    const char *word;
+    const char *vectors;  // pushed for the word, deepest first
+    std::vector<std::pair<int, int>> pixels;
+};
+
+const MappedShape kMappedShapes[] = {
+    // A disc tilted back, its half-axes 0.85 and 0.65 (so an extent of
+    // 0.75): its second half-axis runs against the normal direction, which
+    // turns the angle clockwise as seen from the camera. Pixels: either
+    // side of the angle's seam, two beside the centre, one inside the rim
+    // and one outside the picture along the long half-axis, two others.
+    {"disc", "C_ELLIPSE", "0.1 -0.05 0.0  0.68 0.408 -0.306  0.39 -0.416 0.312  0.0 0.6 0.8",
+     {{38, 22}, {38, 23}, {33, 25}, {33, 26}, {15, 28}, {14, 28}, {20, 30}, {45, 20}}},
+    // An upright cylinder of radius 0.6 whose first end is the upper one
+    // (heights count downward), the seam on the side facing the camera.
+    // Pixels: either side of the seam, the top and the bottom row, both
+    // silhouettes, one other.
+    {"cylinder", "C_CYLINDER",
+     "-0.1 0.05 0.0  -0.36 0.0 0.48  0.48 0.0 0.36  0.0 1.0 0.0  -0.1 0.7 0.0  0.0 0.0 1.0  1.0 0.0 0.0  "
+     "-0.1 -0.7 0.0  0.0 0.0 1.0  1.0 0.0 0.0",
+     {{18, 22}, {20, 22}, {26, 6}, {26, 42}, {14, 25}, {43, 25}, {36, 33}}},
+    // A sphere of radius 0.8 whose pole leans toward the camera; its second
+    // half-axis is turned so that a1 x a2 points away from the pole, and
+    // the angle runs the other way round. Pixels: four around the pole (row
+    // 0, far apart in angle), either side of the seam near the pole and
+    // near the equator, the left silhouette, two others.
+    {"sphere", "C_ELLIPSOID", "0.05 0.0 0.0  -0.48 -0.384 0.512  -0.64 0.288 -0.384  0.0 0.64 0.48",
+     {{31, 7}, {33, 7}, {32, 8}, {31, 8}, {29, 9}, {30, 9}, {18, 27}, {22, 27}, {13, 28}, {44, 40}, {48, 20}}},
+};
+
+TEST_F(TexturedPictures, DiscCylinderAndSphereShowTheTexelsTheirMappingsSelect)
+{
+    if (!HaveCommand("python3"))
+        GTEST_SKIP() << "python3 is needed (scripts/setup installs it)";
+    const std::string script = std::string(VORN_SOURCE_DIR) + "/tests/stand/mapped_texels.py";
+    for (const MappedShape &shape : kMappedShapes) {
+        SCOPED_TRACE(shape.name);
+        Look look;
+        look.word = shape.word;
+        look.vectors = shape.vectors;
+        RgbPicture p;
+        const ProgramRun run = Render(look, &p);
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        std::string command = "python3 " + script + " " + shape.word + " 32 24 " + shape.vectors + " --";
+        for (const auto &[i, j] : shape.pixels)
+            command += " " + std::to_string(i) + "," + std::to_string(j);
+        int status = 0;
+        std::istringstream lines(CommandOutput(command, &status));
+        ASSERT_EQ(status, 0) << command;
+        size_t checked = 0;
+        for (std::string line; std::getline(lines, line); ++checked) {
+            SCOPED_TRACE(line);
+            std::istringstream in(line);
+            int i = 0, j = 0;
+            std::string column;
+            in >> i >> j >> column;
+            ASSERT_NE(column, "miss");
+            int row = 0;
+            if (column != "outside")
+                in >> row;
+            double margin = 0.0;
+            in >> margin;
+            // Chosen away from texel edges, so that the check is sharp.
+            EXPECT_GE(margin, 0.1);
+            uint8_t expected[3] = {200, 200, 200};  // the object's own colour
+            if (column != "outside")
+                Texel(std::stoi(column), row, expected);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_LE(std::abs(p.at(i, j)[c] - expected[c]), 1) << "channel " << c;
+        }
+        EXPECT_EQ(checked, shape.pixels.size());
+    }
 }
 
 TEST_F(TexturedPictures, AChannelFormulaWithASyntaxErrorFailsThePictureOnce)

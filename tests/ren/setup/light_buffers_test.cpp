@@ -211,6 +211,47 @@ TEST_F(LightBuffers, MoreCastersThanTheLargestMapHasCellsTakeTheSphereTreeWhatev
     }
 }
 
+// The largest sphere of the lowest level of a caster-sphere tree (radii
+// squared), and how many casters the tree holds.
+void LowestSpheres(const BoundSphere *sphere, double *largest, int *casters)
+{
+    if (sphere->childRecords) {
+        *largest = std::max(*largest, sphere->radius);
+        *casters += sphere->childCount;
+        return;
+    }
+    const auto *child = static_cast<const BoundSphere *>(sphere->firstChild);
+    for (int i = 0; i < sphere->childCount && child; ++i, child = child->next)
+        LowestSpheres(child, largest, casters);
+}
+
+TEST_F(LightBuffers, TheCastersOfABigMeshAreGroupedWhereTheyLieAndAFloorUnderThemApart)
+{
+    // Two clusters of small casters far apart, alternating in the list (as
+    // the runs of a mesh's triangles wind around it), and one caster under
+    // both as wide as their whole spread.
+    LightRecord *light = AddLight({0, 0, 0});
+    const int n = kMostMappedCasters + 10;
+    for (int i = 0; i < n; ++i)
+        AddSphere({(i % 2) * 50.0 + (i / 2 % 20) * 0.1, (i / 40) * 0.1, 10}, 0.05);
+    SphereRecord *floor = AddSphere({25, 0, 12}, 60);
+    ctx()->casterCount = n + 1;
+    ctx()->settings.memoryBudget = INT32_MAX;
+    ASSERT_EQ(BuildLightBuffers(ctx()), 0);
+    EXPECT_EQ(light->farList.first, nullptr);
+    ASSERT_NE(ctx()->casterSpheres, nullptr);
+    auto *apart = static_cast<CasterNode *>(ctx()->unboundedCasters);
+    ASSERT_NE(apart, nullptr);
+    EXPECT_EQ(apart->record, floor);
+    EXPECT_EQ(apart->next, nullptr);
+    double largest = 0.0;
+    int casters = 0;
+    LowestSpheres(ctx()->casterSpheres, &largest, &casters);
+    EXPECT_EQ(casters, n);
+    // In list order the first pair of every sphere would span both clusters.
+    EXPECT_LT(largest, 3.0 * 3.0);
+}
+
 TEST_F(LightBuffers, CasterSpheresWhenTheProductsExceedThirtyTwoBits)
 {
     // 136 * 30000 * 2000000 wraps in 32 bits; the estimate must see it is

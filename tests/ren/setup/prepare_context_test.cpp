@@ -382,6 +382,24 @@ protected:
     std::vector<Triangle> tris_;
 };
 
+TEST_F(BudgetInvariance, ATrisetOfManyTrianglesPerGridCellIsBatchedWhateverTheBudget)
+{
+    // The 200 triangles over a 16 x 12 picture: about one a grid cell, so
+    // batches of 2 sqrt(200 / 192), rounded up, whether the budget is
+    // large or small; every triangle is still there and casts its shadow.
+    Scene();
+    settings_->width = settings_->windowW = 16;
+    settings_->height = settings_->windowH = 12;
+    for (const int32_t budget : {100000000, 600000}) {
+        const Prepared p = Prepare(budget);
+        ASSERT_EQ(p.result, RENDER_DONE) << budget;
+        EXPECT_EQ(p.batchSize, 3) << budget;
+        EXPECT_EQ(p.triangles, 200) << budget;
+        EXPECT_EQ(p.castersSeen, p.records) << budget;
+        EXPECT_EQ(p.rootMismatches, 0) << budget;
+    }
+}
+
 TEST_F(BudgetInvariance, SectorMapsCasterSpheresBandsAndBatchesMakeEquivalentContexts)
 {
     Scene();

@@ -3,6 +3,7 @@
 // frame and checked against an independent solve.
 #include "model/description.h"
 #include "ren/render_context.h"
+#include "ren/render_memory.h"
 #include "ren/render_record.h"
 #include "ren/setup/item_lists.h"
 #include "ren/trace/ray_frame.h"
@@ -172,7 +173,12 @@ TEST_F(RayFrame, ATriangleSetHandsBackItsNearestAcceptedTriangle)
     record.points = points;
     record.triangles = triangles;
     record.sideFlag = 3;
-    RenderItem item{nullptr, &record, 0.0};
+    // The item's bound term: the eye inside the bound passes every ray on.
+    struct {
+        RenderItem item;
+        double bound;
+    } held{{nullptr, &record, 0.0}, -1.0};
+    RenderItem &item = held.item;
     context->acceptHit = AcceptUnlessRejected;
 
     const struct {
@@ -215,3 +221,47 @@ TEST_F(RayFrame, ATriangleSetHandsBackItsNearestAcceptedTriangle)
 }
 
 }  // namespace
+
+// A batch's item keeps its bounding sphere: rays whose line passes outside
+// it are passed over before any triangle (or the ray frame) is looked at,
+// rays a hair inside still meet the triangle that reaches the sphere.
+TEST_F(RayFrame, ATriangleSetPassesOverRaysOutsideItsBound)
+{
+    context->settings.memoryBudget = 1000000;
+    context->settings.renderMode = RENDER_LIGHTS_SHADOWS;
+    PoolReset(&context->mainPool);
+    context->acceptHit = AcceptUnlessRejected;
+    g_rejected = -1;
+    // One triangle at depth 10 with a corner at (1, 0): its bound reaches
+    // just that far from the centre.
+    const V3 points[] = {{1, 0, 10}, {-0.5, 0.8, 10}, {-0.5, -0.8, 10}};
+    const Triangle triangles[] = {{{0, 1, 2}, 0, 0, 0, 0, 0}};
+    TriangleBatchRecord record{};
+    record.kind = RK_TRIANGLE_BATCH;
+    record.points = points;
+    record.triangles = triangles;
+    record.sideFlag = 1;
+    record.boundRadius = BoundOfPoints(&record.centre, points, 3);
+    RenderItem *item = nullptr;
+    ASSERT_EQ(SetupRayItem(context.get(), &record, &item), 1);
+    ASSERT_NE(item, nullptr);
+    const double R = record.boundRadius, cx = record.centre.x;
+    const struct {
+        double x;
+        int code, frame;
+    } cases[] = {
+        {cx + R * 0.5, 1, 1},  // through the triangle
+        {0.999999, 1, 1},      // a hair inside its far corner
+        {cx + R * 1.003, 0, 1}, // beside the corner, its line within the bound
+        {cx + R * 1.2, 0, 0},   // beside the bound: passed over at once
+        {cx - R * 1.2, 0, 0},
+    };
+    for (const auto &c : cases) {
+        context->bestHit->distance = 2147483647.0;
+        context->rayFrameValid = 0;
+        context->ray.direction = Unit({c.x, 0.0, 10.0});
+        EXPECT_EQ(IntersectTrisetItem(context.get(), item), c.code) << c.x;
+        EXPECT_EQ(context->rayFrameValid, c.frame) << c.x;
+    }
+    PoolFreeAll(context.get(), &context->mainPool);
+}
