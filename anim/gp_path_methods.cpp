@@ -24,6 +24,8 @@
 #include "model/obj_props.h"
 #include "model/object_tree.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr uint32_t kTagIske = TagId("ISKE");
@@ -143,6 +145,22 @@ PointExtra *PointPhases(ObjectNode *object, size_t *count)
     return *extra;
 }
 
+// The types whose points come from rules here rather than from a class or
+// a link: evaluated twice at one time, they give the same point.
+bool HasOwnRule(const ObjectNode *object)
+{
+    switch (TypeOf(object)) {
+    case ObjectType::Offset:
+    case ObjectType::Coordsys:
+    case ObjectType::Ellipse:
+    case ObjectType::Line:
+    case ObjectType::Mesh:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool HasPoints(const ObjectNode *object)
 {
     return object->type == TypeId(ObjectType::Mesh) || object->type == TypeId(ObjectType::Triset) ||
@@ -217,7 +235,11 @@ int GpApplyPath(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
     ModRecord record = MoveRecord(ZeroV3);
     return ForEachObject(level, node, prev, c, [&](ObjectNode *object, const V3 *pp, const V3 *cc) {
         V3 p0, p1, move;
-        if (!GpEvalPathPoint(&p0, c0, pp) || !GpEvalPathPoint(&p1, c0, cc))
+        if (!GpEvalPathPoint(&p0, c0, pp))
+            return 0;
+        if (std::memcmp(pp, cc, sizeof *cc) == 0 && HasOwnRule(c0) && !GpHasTexts(c0))
+            p1 = p0;  // a step of 0 on a reference without texts: the same point
+        else if (!GpEvalPathPoint(&p1, c0, cc))
             return 0;
         VecSub(&move, &p0, &p1);
         if (GpHasTexts(node)) {
