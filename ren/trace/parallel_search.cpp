@@ -14,12 +14,15 @@
 #include "ren/trace/primary_search.h"
 #include "ren/trace/ray_frame.h"
 #include "ren/trace/root_selection.h"
+#include "ren/trace/triangle_edges.h"
 
 #include "model/description.h"
 
 namespace {
 
 constexpr double kNoHit = 2147483647.0;
+// Every parallel ray runs along +z.
+constexpr V3 kAlongRays{0.0, 0.0, 1.0};
 
 struct RayStart {
     double dx, dy;  // centre minus ray position, in x and y
@@ -74,6 +77,11 @@ int ParallelPlane(RenderContext *context, RenderItem *item)
     scratch->distance = distance;
     scratch->cosine = static_cast<const PlaneRecord *>(record)->normal.z;
     if (!(distance < context->bestHit->distance) || !(distance > context->primaryMinDistance))
+        return 0;
+    // A triangle face owns a ray through an edge or corner it shares by
+    // the exact rule, as under perspective: the point test alone lets both
+    // triangles have it, and the first one tested keeps it.
+    if (RayMissesTriangle(record, V3{x, y, 0.0}, kAlongRays, distance))
         return 0;
     return context->acceptHit(context, record) ? 1 : 0;
 }
@@ -311,6 +319,11 @@ int IntersectParallelTriset(RenderContext *context, RenderItem *item)
         }
         if (!inReach)
             continue;
+        // The corners are the differences the faces' exact rule takes, and
+        // along +z a tilt of the ray's direction is a step of the ray at
+        // every depth beyond its start: the projected test's edge rule then
+        // is that rule, so batch triangles own the edges and corners their
+        // face records own.
         double a = 0.0, b = 0.0;
         if (!IntersectProjectedTriangle(context, corner[0], corner[1], corner[2], &a, &b))
             continue;

@@ -5,8 +5,9 @@
 // lit from one side is brighter there, a cube from triangles has the
 // outline of the cube primitive, a CSG difference cuts a hole, a faded
 // ball lets what lies behind it through, closed meshes have no seams for
-// camera or shadow rays, and PLAY runs once per frame and writes one
-// numbered picture for each.
+// camera or shadow rays, a triset shows one picture in batch records and
+// as single triangles under either projection, and PLAY runs once per
+// frame and writes one numbered picture for each.
 #include "core/vector.h"
 #include "tests/support/pixel_neighbours.h"
 #include "tests/support/run_program.h"
@@ -453,20 +454,34 @@ TEST_F(RenderedScenes, RaysThroughASharedEdgeOrCornerMeetOneTriangle)
     }
 }
 
-TEST_F(RenderedScenes, ATrisetInBatchesShowsThePictureOfItsTrianglesOneByOne)
+// The triset text of Triset() (its triangles in the colour 220 60 40) with
+// a colour of its own for each triangle, so that a pixel on a shared edge
+// shows which triangle owns it.
+std::string ColourEachTriangle(std::string triset)
 {
-    // A ball whose pole and meridians face the eye, a colour a triangle,
-    // so that a pixel on a shared edge shows which triangle owns it: cut
-    // into batch records (a small budget) it must own every edge and
-    // corner as its single triangle records do, in camera and shadow rays.
-    std::string ball = TessellatedBall(0.6, 8, 16, 0);
     const std::string one = " 220 60 40 255 0\n";
     int k = 0;
-    for (size_t at = ball.find(one); at != std::string::npos; at = ball.find(one, at + 1), ++k)
-        ball.replace(at, one.size(),
-                     " " + std::to_string(k * 37 % 256) + " " + std::to_string(k * 91 % 256) + " " +
-                         std::to_string(k * 13 % 256) + " 255 0\n");
-    ASSERT_GT(k, 100);
+    for (size_t at = triset.find(one); at != std::string::npos; at = triset.find(one, at + 1), ++k)
+        triset.replace(at, one.size(),
+                       " " + std::to_string(k * 37 % 256) + " " + std::to_string(k * 91 % 256) + " " +
+                           std::to_string(k * 13 % 256) + " 255 0\n");
+    return triset;
+}
+
+int PixelsThatDiffer(const Image &a, const Image &b)
+{
+    int differ = 0;
+    for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i)
+        differ += a.pixels[i] == b.pixels[i] ? 0 : 1;
+    return differ;
+}
+
+TEST_F(RenderedScenes, ATrisetInBatchesShowsThePictureOfItsTrianglesOneByOne)
+{
+    // A ball whose pole and meridians face the eye, a colour a triangle:
+    // cut into batch records (a small budget) it must own every edge and
+    // corner as its single triangle records do, in camera and shadow rays.
+    const std::string ball = ColourEachTriangle(TessellatedBall(0.6, 8, 16, 0));
     const std::string scene = RenderSettings("pic.tga", 4, 0) + kLevel + ball +
                               "-9.0 -9.0 -1.0  9.0 -9.0 -1.0  -9.0 9.0 -1.0  0.0 0.0 1.0\n"
                               "200 200 180 255 \"floor\" 0 \"C\" C_RECTANGLE DROP\n"
@@ -476,10 +491,78 @@ TEST_F(RenderedScenes, ATrisetInBatchesShowsThePictureOfItsTrianglesOneByOne)
     const Image batched = Render(scene, "pic.tga", {"-m", "150000"});
     ASSERT_EQ(single.pixels.size(), static_cast<size_t>(kWidth * kHeight));
     ASSERT_EQ(batched.pixels.size(), single.pixels.size());
-    int differ = 0;
-    for (size_t i = 0; i < single.pixels.size(); ++i)
-        differ += single.pixels[i] == batched.pixels[i] ? 0 : 1;
-    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(PixelsThatDiffer(single, batched), 0);
+}
+
+// A sheet of nx x ny cells of w x h centred on the origin, each cut along
+// a diagonal, the diagonals alternating; its depth z = tilt (0.7 x + 0.3 y).
+std::string Sheet(int nx, int ny, double w, double h, double tilt)
+{
+    std::vector<V3> points;
+    for (int j = 0; j <= ny; ++j)
+        for (int i = 0; i <= nx; ++i) {
+            const double x = (i - nx / 2.0) * w, y = (j - ny / 2.0) * h;
+            points.push_back({x, y, tilt * (0.7 * x + 0.3 * y)});
+        }
+    auto at = [&](int i, int j) { return j * (nx + 1) + i; };
+    std::vector<std::array<int, 3>> triangles;
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i)
+            if ((i + j) % 2) {
+                triangles.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+                triangles.push_back({at(i + 1, j + 1), at(i, j + 1), at(i, j)});
+            } else {
+                triangles.push_back({at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
+                triangles.push_back({at(i, j + 1), at(i, j), at(i + 1, j)});
+            }
+    return Triset(points, triangles, 0, "220 60 40 255");
+}
+
+TEST_F(RenderedScenes, AParallelViewOfATrisetShowsOnePictureInBatchesAndOneByOne)
+{
+    // Parallel rays start at the picture-plane positions over the focal
+    // factor 4: column c at (c - 31) / 256, row j at (24 - j) / 256. The
+    // cells' edges and diagonals pass exactly through ray positions, so
+    // every shared edge and corner has rays on it; each
+    // must show the triangle that owns it whatever the budget, and so
+    // whether the triset is traced as single records (the default budget)
+    // or as batch records (the small ones).
+    struct Case {
+        const char *what;
+        std::string triset;
+        int inside;  // pixels the mesh covers at least
+    };
+    // The sheet covers the picture but for the last column, whose rays run
+    // along its outer edge.
+    const int sheet = (kWidth - 1) * kHeight;
+    const double cell = 1.0 / 32;  // 8 pixels
+    const Case cases[] = {
+        {"a sheet facing the rays", Sheet(8, 8, cell, cell, 0.0), sheet},
+        {"a tilted sheet", Sheet(8, 8, cell, cell, 1.0), sheet},
+        {"a steep sheet", Sheet(8, 8, cell, cell, 3.0), sheet},
+        {"a sheet of cells twice as wide as high", Sheet(8, 16, cell, cell / 2, 1.0), sheet},
+        {"a sheet of cells three times as high as wide", Sheet(16, 6, cell / 2, 1.5 * cell, 0.5), sheet},
+    };
+    const std::vector<std::string> budgets[] = {{"-m", "150000"}, {"-m", "80000"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string scene = RenderSettings("pic.tga", 4, 0, 8 + 32) + kLevel + ColourEachTriangle(c.triset) +
+                                  "1.0 1.0 3.0  255 255 255 255 \"lamp\" 8 \"C\" 50 \"ILBR\" C_OFFSET DROP\n"
+                                  "RENDER\n";
+        const Image single = Render(scene);
+        ASSERT_EQ(single.pixels.size(), static_cast<size_t>(kWidth * kHeight));
+        EXPECT_GE(single.hits(), c.inside);
+        EXPECT_EQ(GapsInsideRows(single, [](const Rgb &p) { return !(p == kBackground); },
+                                 [](const Rgb &p) { return p == kBackground; }),
+                  0)
+            << "a crack between triangles";
+        for (const auto &budget : budgets) {
+            SCOPED_TRACE(budget[1]);
+            const Image batched = Render(scene, "pic.tga", budget);
+            ASSERT_EQ(batched.pixels.size(), single.pixels.size());
+            EXPECT_EQ(PixelsThatDiffer(single, batched), 0);
+        }
+    }
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // over) is met by exactly one triangle for rays through the corner, through
 // the middle of each shared edge and through points along it, from an eye,
 // a lamp and a reflecting point alike; and the projected triangles of
-// triangle sets keep the same rule for a ray on a shared corner or edge.
+// triangle sets keep the same rule for a ray on a shared corner or edge,
+// which for rays along z (parallel projection) is the faces' exact rule.
 #include "ren/render_record.h"
 #include "ren/setup/inside_test.h"
 #include "ren/trace/ray_frame.h"
@@ -105,6 +106,54 @@ TEST_F(TriangleEdges, ProjectedTrianglesSharingACornerOrEdgeTakeTheRayOnce)
         }
         EXPECT_EQ(hits, 1) << "fan moved by " << s[0] << " " << s[1];
     }
+}
+
+TEST_F(TriangleEdges, AlongZTheProjectedTestOwnsEdgesAndCornersAsTheExactRuleDoes)
+{
+    // Parallel rays: from (x, y, 0) along +z. Corners on a lattice of
+    // halves at depths from 1 to 4 (tilted triangles), rays from a lattice
+    // of quarters, so that many rays pass exactly through an edge or a
+    // corner; the triangle set's projected test must answer as the faces'
+    // exact rule for every one.
+    const V3 z{0.0, 0.0, 1.0};
+    unsigned seed = 12345;
+    auto next = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<unsigned>(n));
+    };
+    int rays = 0, onAnEdge = 0, differ = 0;
+    for (int k = 0; k < 300; ++k) {
+        V3 p[3];
+        for (V3 &c : p)
+            c = {0.5 * (next(9) - 4), 0.5 * (next(9) - 4), 1.0 + next(4)};
+        const double area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x);
+        if (area == 0.0)
+            continue;  // seen edge-on: neither test has a hit to give
+        for (int i = -9; i <= 9; ++i)
+            for (int j = -9; j <= 9; ++j) {
+                const V3 O{0.25 * i, 0.25 * j, 0.0};
+                V3 t[3];
+                bool edge = false;
+                for (int c = 0; c < 3; ++c)
+                    t[c] = {p[c].x - O.x, p[c].y - O.y, p[c].z};
+                for (int c = 0; c < 3; ++c) {
+                    const V3 &u = t[c], &v = t[(c + 1) % 3];
+                    edge = edge || u.x * v.y - u.y * v.x == 0.0;
+                }
+                double a = 0, b = 0;
+                const int projected = IntersectProjectedTriangle(context.get(), t[0], t[1], t[2], &a, &b);
+                const int exact = RayMissesCorners(O, z, p[0], p[1], p[2]) ? 0 : 1;
+                ++rays;
+                onAnEdge += edge;
+                if (projected != exact) {
+                    ++differ;
+                    ADD_FAILURE() << "triangle " << k << ", ray from " << O.x << " " << O.y << ": projected "
+                                  << projected << ", exact " << exact;
+                }
+            }
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(onAnEdge, rays / 20) << "the lattice puts rays on edges and corners";
 }
 
 }  // namespace
