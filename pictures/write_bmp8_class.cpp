@@ -57,10 +57,7 @@ intptr_t Open(Bmp8File *self)
     if (!WriterStartFile(self->geometry, &self->rowBuffer, self->rowBytes, &self->file, self->path, "wb",
                          &self->temporary))
         return 0;
-    uint8_t header[kBmpHeaderBytes] = {};
-    BmpFillHeader(header, self->geometry.width, self->geometry.height, self->rowBytes, kPixelOffset, 8);
-    if (SafeWrite(header, 1, 14, self->file) != 14 || std::ferror(self->file) ||
-        SafeWrite(header + 14, 1, 40, self->file) != 40 || std::ferror(self->file))
+    if (!BmpWriteHeader(self->file, self->geometry.width, self->geometry.height, self->rowBytes, kPixelOffset, 8))
         return 0;
     PaletteMappingOpen(&self->mapping, self->settings);
     for (int i = 0; i < 256; ++i) {

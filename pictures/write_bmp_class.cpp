@@ -52,10 +52,7 @@ intptr_t Open(BmpFile *self)
     if (!WriterStartFile(self->geometry, &self->rowBuffer, self->rowBytes, &self->file, self->path, "wb",
                          &self->temporary))
         return 0;
-    uint8_t header[kBmpHeaderBytes] = {};
-    BmpFillHeader(header, self->geometry.width, self->geometry.height, self->rowBytes, kBmpHeaderBytes, 24);
-    if (SafeWrite(header, 1, 14, self->file) != 14 || std::ferror(self->file) ||
-        SafeWrite(header + 14, 1, 40, self->file) != 40 || std::ferror(self->file))
+    if (!BmpWriteHeader(self->file, self->geometry.width, self->geometry.height, self->rowBytes, kBmpHeaderBytes, 24))
         return 0;
     self->ok = WriterLayOutRows(self->file, self->rowBuffer, self->rowBytes, self->geometry.height);
     return self->ok;
@@ -97,8 +94,9 @@ intptr_t BmpDispatch(ClassRecord *cls, void *object, uint32_t message, intptr_t 
 
 }  // namespace
 
-void BmpFillHeader(uint8_t *h, int width, int height, uint32_t rowBytes, uint32_t dataOffset, int bitsPerPixel)
+bool BmpWriteHeader(FILE *file, int width, int height, uint32_t rowBytes, uint32_t dataOffset, int bitsPerPixel)
 {
+    uint8_t h[kBmpHeaderBytes] = {};
     h[0] = 'B';
     h[1] = 'M';
     PutLittle32(h + 2, dataOffset + uint32_t(height) * rowBytes);
@@ -108,6 +106,8 @@ void BmpFillHeader(uint8_t *h, int width, int height, uint32_t rowBytes, uint32_
     PutLittle32(h + 22, uint32_t(height));
     PutLittle16(h + 26, 1);
     PutLittle16(h + 28, uint32_t(bitsPerPixel));
+    return SafeWrite(h, 1, 14, file) == 14 && !std::ferror(file) && SafeWrite(h + 14, 1, 40, file) == 40 &&
+           !std::ferror(file);
 }
 
 int RegisterBmpClass()

@@ -5,12 +5,13 @@
 #define VORN_PICTURES_WRITE_BMP_CLASS_H
 
 #include <cstdint>
+#include <cstdio>
 
 constexpr int kBmpHeaderBytes = 54;
 
-// Both headers (54 bytes, cleared by the caller) of a picture whose pixel
-// data starts at `dataOffset` with `height` rows of `rowBytes` bytes.
-void BmpFillHeader(uint8_t *header, int width, int height, uint32_t rowBytes, uint32_t dataOffset,
-                   int bitsPerPixel);
+// Writes both headers (54 bytes) of a picture whose pixel data starts at
+// `dataOffset` with `height` rows of `rowBytes` bytes; false when a write
+// fails.
+bool BmpWriteHeader(FILE *file, int width, int height, uint32_t rowBytes, uint32_t dataOffset, int bitsPerPixel);
 
 #endif

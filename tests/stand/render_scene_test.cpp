@@ -10,6 +10,7 @@
 // frame and writes one numbered picture for each.
 #include "core/vector.h"
 #include "tests/support/pixel_neighbours.h"
+#include "tests/support/ppm_pipe.h"
 #include "tests/support/run_program.h"
 
 #include <gtest/gtest.h>
@@ -50,41 +51,21 @@ struct Image {
     }
 };
 
-// The picture as netpbm reads it: tgatoppm writes a binary PPM. The path
-// is one of our own temporary directory, without quotes or blanks.
+// The picture as netpbm's tgatoppm decodes it.
 bool ReadTarga(const std::string &path, Image &image)
 {
-    const std::string command = "tgatoppm '" + path + "' 2>/dev/null";
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe)
+    RgbPicture picture;
+    if (!ReadTargaWithNetpbm(path, &picture))
         return false;
-    std::string data;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        data.append(buffer, n);
-    const int status = pclose(pipe);
-    if (status != 0 || data.size() < 2 || data.compare(0, 2, "P6") != 0)
-        return false;
-    std::istringstream header(data);
-    std::string magic;
-    int maxValue = 0;
-    header >> magic >> image.width >> image.height >> maxValue;
-    if (!header || maxValue != 255 || image.width <= 0 || image.height <= 0)
-        return false;
-    const size_t start = static_cast<size_t>(header.tellg()) + 1;
-    const size_t count = static_cast<size_t>(image.width) * image.height;
-    if (data.size() < start + 3 * count)
-        return false;
-    image.pixels.resize(count);
-    for (size_t i = 0; i < count; ++i) {
-        const auto *p = reinterpret_cast<const unsigned char *>(data.data() + start + 3 * i);
-        image.pixels[i] = Rgb{p[0], p[1], p[2]};
-    }
+    image.width = picture.width;
+    image.height = picture.height;
+    image.pixels.resize(static_cast<size_t>(picture.width) * picture.height);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            image.pixels[static_cast<size_t>(y) * picture.width + x] =
+                Rgb{picture.R(x, y), picture.G(x, y), picture.B(x, y)};
     return true;
 }
-
-bool HaveNetpbm() { return std::system("command -v tgatoppm >/dev/null 2>&1") == 0; }
 
 // RSPEC for a 64 x 48 Targa picture named `name`: render mode, anti-aliasing
 // level and flags as given, background colour 30 40 80, reflection depth 3.
@@ -120,7 +101,7 @@ class RenderedScenes : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!HaveNetpbm())
+        if (!HaveCommand("tgatoppm"))
             GTEST_SKIP() << "netpbm's tgatoppm is not installed (scripts/setup installs it)";
     }
     // Runs the script and reads back the picture it wrote.
