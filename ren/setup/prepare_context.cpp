@@ -75,11 +75,10 @@ int64_t BatchSize(const RenderContext *context)
     const double cells = static_cast<double>(context->gridW) * static_cast<double>(context->gridH);
     if (cells > 0.0 && context->trisetTriangles > 0) {
         const double wanted = std::ceil(2.0 * std::sqrt(static_cast<double>(context->trisetTriangles) / cells));
-        if (wanted > static_cast<double>(T))
-            T = static_cast<int64_t>(std::min(wanted, 255.0));
+        T = std::max(T, static_cast<int64_t>(std::min(wanted, 255.0)));
     }
     // A batch's count byte holds at most 255 triangles.
-    return T > 255 ? 255 : T;
+    return std::min<int64_t>(T, 255);
 }
 
 }  // namespace
