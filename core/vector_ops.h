@@ -49,6 +49,8 @@ V3 *VecFaceAgainst(V3 *v, const V3 *w);  // negates v when v . w > 0
 
 // ---- scalars --------------------------------------------------------------
 double VecDot(const V3 *a, const V3 *b);
+// The same on values, inlined where rays are traced.
+inline double Dot(const V3 &a, const V3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 double VecLength(const V3 *v);
 double VecLengthSq(const V3 *v);
 double PointDistance(const V3 *a, const V3 *b);

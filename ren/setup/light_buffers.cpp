@@ -8,6 +8,7 @@
 
 #include "core/host.h"
 #include "core/lookup_tables.h"
+#include "core/vector_ops.h"
 #include "model/geom/geometry.h"
 #include "model/object_node.h"
 #include "model/render_settings.h"
@@ -27,8 +28,6 @@
 #include <cstring>
 
 namespace {
-
-double Dot(const V3 &a, const V3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 bool CastsShadow(const RenderRecord *r)
 {

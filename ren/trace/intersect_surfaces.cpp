@@ -4,17 +4,12 @@
 // products and at most one square root.
 #include "ren/trace/intersect_surfaces.h"
 
+#include "core/vector_ops.h"
 #include "ren/render_context.h"
 #include "ren/render_record.h"
 #include "ren/setup/item_lists.h"
 #include "ren/trace/root_selection.h"
 #include "ren/trace/triangle_edges.h"
-
-namespace {
-
-inline double Dot(const V3 &a, const V3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-}  // namespace
 
 int IntersectPlaneItem(RenderContext *context, RenderItem *item, bool useMin)
 {

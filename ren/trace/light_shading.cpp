@@ -8,6 +8,7 @@
 // brightness terms can exceed them.
 #include "ren/trace/light_shading.h"
 #include "core/saturate.h"
+#include "core/vector_ops.h"
 
 #include "core/lookup_tables.h"
 #include "model/material_instance.h"
@@ -22,8 +23,6 @@
 #include <limits>
 
 namespace {
-
-inline double Dot(const V3 &a, const V3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 int Sign(double v) { return v > 0.0 ? 1 : (v < 0.0 ? -1 : 0); }
 

@@ -10,12 +10,11 @@
 // coordinate axis, so the general dot products give their values too.
 #include "ren/trace/origin_terms.h"
 
+#include "core/vector_ops.h"
 #include "ren/render_context.h"
 #include "ren/render_record.h"
 
 namespace {
-
-inline double Dot(const V3 &a, const V3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 bool InRange(int kind, int first, int last) { return kind >= first && kind <= last; }
 

@@ -5,6 +5,7 @@
 // the context is the parameter size of one such cell.
 #include "ren/trace/patch_subdivide.h"
 
+#include "core/vector_ops.h"
 #include "ren/light_record.h"
 #include "ren/render_context.h"
 #include "ren/render_record.h"
@@ -20,7 +21,6 @@ namespace {
 
 inline V3 Mid(const V3 &a, const V3 &b) { return {(a.x + b.x) * 0.5, (a.y + b.y) * 0.5, (a.z + b.z) * 0.5}; }
 inline V3 Sub(const V3 &a, const V3 &b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline double Dot(const V3 &a, const V3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 int MaxDepth(const RenderRecord *record) { return std::min<int>(record->sideFlag, kMaxPatchDepth); }
 

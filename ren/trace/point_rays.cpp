@@ -11,6 +11,7 @@
 // triangle set not closer than 0.01.
 #include "ren/trace/point_rays.h"
 
+#include "core/vector_ops.h"
 #include "model/description.h"
 #include "ren/render_context.h"
 #include "ren/render_record.h"
@@ -30,7 +31,6 @@ constexpr double kNoHit = 2147483647.0;
 // A facet of the surface the ray leaves is not met closer than this.
 constexpr double kSelfDistance = 0.01;
 
-inline double Dot(const V3 &a, const V3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 inline V3 Sub(const V3 &a, const V3 &b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
 void SwapHits(RenderContext *context)

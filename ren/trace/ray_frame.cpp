@@ -1,6 +1,7 @@
 // SetupRayFrame and IntersectProjectedTriangle (see ray_frame.h).
 #include "ren/trace/ray_frame.h"
 
+#include "core/vector_ops.h"
 #include "model/description.h"
 #include "ren/render_context.h"
 #include "ren/render_record.h"
@@ -154,12 +155,6 @@ int IntersectBatchTriangle(RenderContext *context, const V3 &O, const V3 &D, con
         return 0;
     return TriangleWeights(context, t[0], t[1], t[2], a, b);
 }
-
-namespace {
-
-inline double Dot(const V3 &a, const V3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-}  // namespace
 
 bool KeepTriangleHit(RenderContext *context, RenderRecord *record, int i, double a, double b)
 {

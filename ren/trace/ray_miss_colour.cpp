@@ -22,7 +22,6 @@ constexpr int kPrimaryChain = 9;
 constexpr double kSkySteps = 325.9493234096415;
 constexpr double kFullTurn = 6.283185308;
 
-inline double Dot(const V3 &a, const V3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 void SetColour(ColourSum &sum, const uint8_t colour[3])
 {

@@ -3,6 +3,7 @@
 // per-kind formulas are those of every ray from a point (origin_terms.h).
 #include "ren/trace/shadow_intersect.h"
 
+#include "core/vector_ops.h"
 #include "model/description.h"
 #include "ren/light_record.h"
 #include "ren/render_context.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-inline double Dot(const V3 &a, const V3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 inline V3 Sub(const V3 &a, const V3 &b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
 // Whether the occluder root at t blocks: its surface must exist there and

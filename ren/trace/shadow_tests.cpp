@@ -7,6 +7,7 @@
 // LightVisibility dispatches on the light's shadow kind.
 #include "ren/trace/shadow_tests.h"
 
+#include "core/vector_ops.h"
 #include "ren/light_record.h"
 #include "ren/render_context.h"
 #include "ren/setup/coverage_mask.h"
@@ -19,8 +20,6 @@
 #include <cmath>
 
 namespace {
-
-double Dot(const V3 &a, const V3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // Nearest whole number, halves away from zero, kept as a double so that
 // values beyond the integer range stay defined.

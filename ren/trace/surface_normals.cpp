@@ -10,6 +10,7 @@
 // general formula, which gives the same values for their axis-aligned axes.
 #include "ren/trace/surface_normals.h"
 
+#include "core/vector_ops.h"
 #include "model/description.h"
 #include "ren/render_context.h"
 #include "ren/render_record.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-inline double Dot(const V3 &a, const V3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 inline V3 Sub(const V3 &a, const V3 &b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 inline V3 Scale(double s, const V3 &v) { return {s * v.x, s * v.y, s * v.z}; }
 inline V3 Add(const V3 &a, const V3 &b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }

@@ -16,6 +16,7 @@
 #include "ren/trace/trace_shade.h"
 
 #include "core/lookup_tables.h"
+#include "core/vector_ops.h"
 #include "model/description.h"
 #include "model/material_instance.h"
 #include "model/render_settings.h"
@@ -44,7 +45,6 @@ struct Wide {
     int64_t c[3];
 };
 
-inline double Dot(const V3 &a, const V3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 inline V3 Add(const V3 &a, const V3 &b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 inline V3 Scale(const V3 &a, double s) { return {a.x * s, a.y * s, a.z * s}; }
 
