@@ -65,14 +65,6 @@ void PutMotion(const V3 *velocity, const V3 *spin, const ObjProps &props, double
     GpPutScalar(GpVar(GPV_E), VecLength(velocity) + VecLength(spin));
 }
 
-ObjProps PropsOf(ObjectNode *object)
-{
-    ObjProps props{};
-    props.flags = kPropCentre | kPropSize | kPropMass;
-    ObjGetProps(&props, object);
-    return props;
-}
-
 VnlCell GetL()
 {
     VnlCell l = 0;
@@ -134,7 +126,7 @@ int Age(ObjectNode *level, ObjectNode *node, const V3 *c, double dt, const Setti
             V3 *velocity, *spin;
             if (!GpMotionTags(&velocity, &spin, object))
                 return 0;
-            const ObjProps props = PropsOf(object);
+            const ObjProps props = ObjPropsOf(object, kPropCentre | kPropSize | kPropMass);
             GpPutInteger(GpVar(GPV_O1), reinterpret_cast<VnlCell>(object));
             GpPutInteger(GpVar(GPV_O2), 0);
             PutMotion(velocity, spin, props, dt, c, VectorTag(object, kTagVcre));
@@ -264,7 +256,7 @@ int GpApplyCreation(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
             V3 *velocity, *spin;
             if (!GpMotionTags(&velocity, &spin, emitter))
                 return 0;
-            const ObjProps props = PropsOf(emitter);
+            const ObjProps props = ObjPropsOf(emitter, kPropCentre | kPropSize | kPropMass);
             GpPutInteger(GpVar(GPV_O1), 0);
             GpPutInteger(GpVar(GPV_O2), reinterpret_cast<VnlCell>(emitter));
             PutMotion(velocity, spin, props, dt, c, VectorTag(emitter, kTagVcre));

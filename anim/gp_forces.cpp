@@ -24,14 +24,6 @@ constexpr uint32_t kTagForc = TagId("FORC");
 constexpr uint32_t kTagItra = TagId("ITRA");
 constexpr int32_t kOrbitCorrection = 0x1;
 
-ObjProps PropsOf(ObjectNode *object, int32_t flags)
-{
-    ObjProps props{};
-    props.flags = flags;
-    ObjGetProps(&props, object);
-    return props;
-}
-
 // The field's point and the unit direction of its tangent at the time.
 int FieldPointAndDirection(V3 *point, V3 *direction, ObjectNode *field, const V3 *c)
 {
@@ -101,7 +93,7 @@ int ForEachBody(ObjectNode *level, ObjectNode *node, int32_t flags, Step step)
         Body b{object, nullptr, nullptr, {}};
         if (!GpMotionTags(&b.velocity, &b.spin, object))
             return 0;
-        b.props = PropsOf(object, flags);
+        b.props = ObjPropsOf(object, flags);
         if (!step(b))
             return 0;
     }
@@ -140,7 +132,7 @@ int GpApplyDirectedForce(ObjectNode *level, ObjectNode *node, const V3 *prev, V3
     if (!c0 || !FieldPointAndDirection(&P, &D, c0, c))
         return GpError(2158, level, node, __FILE__, __LINE__);
     VecNormalizeKeepZero(&D);
-    const double S = PropsOf(c0, kPropSize).size;
+    const double S = ObjPropsOf(c0, kPropSize).size;
     const int32_t law = GpTagInt(node, kTagItra, 0);
     const double F0 = GpTagDouble(node, kTagForc, 1000.0);
     double dt = GpTimeStep(prev, c);
@@ -179,7 +171,7 @@ int GpApplyRadialForce(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *
     V3 P;
     if (!c0 || !GpEvalPathPoint(&P, c0, c))
         return 0;
-    const ObjProps field = PropsOf(c0, kPropSize | kPropMass);
+    const ObjProps field = ObjPropsOf(c0, kPropSize | kPropMass);
     const int32_t law = GpTagInt(node, kTagItra, 0);
     const double F0 = GpTagDouble(node, kTagForc, 1.0);
     double dt = GpTimeStep(prev, c);
@@ -217,7 +209,7 @@ int GpApplyTangentForce(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 
     V3 P, T;
     if (!c0 || !FieldPointAndDirection(&P, &T, c0, c))
         return GpError(2158, level, node, __FILE__, __LINE__);
-    const ObjProps field = PropsOf(c0, kPropSize | kPropMass);
+    const ObjProps field = ObjPropsOf(c0, kPropSize | kPropMass);
     const int32_t law = GpTagInt(node, kTagItra, 2);
     const double F0 = GpTagDouble(node, kTagForc, 1000.0);
     const int32_t flags = GpMethodFlags(node);
@@ -325,7 +317,7 @@ int GpApplyProcessor(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
             VecScaleBy(&turns, dt / kFullTurn);
             if (turns.x == 0.0 && turns.y == 0.0 && turns.z == 0.0)
                 continue;
-            ObjProps props = PropsOf(object, kPropCentre | kPropAxes);
+            ObjProps props = ObjPropsOf(object, kPropCentre | kPropAxes);
             ModRecord turn{};
             turn.method = MOD_ROTATE;
             turn.flags = MODF_PROTECTED_TOO;

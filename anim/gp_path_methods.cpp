@@ -34,14 +34,6 @@ constexpr int32_t kSnapDone = 0x2;
 
 VnlCell Handle(ObjectNode *node) { return reinterpret_cast<VnlCell>(node); }
 
-ObjProps PropsOf(ObjectNode *object, int32_t flags)
-{
-    ObjProps props{};
-    props.flags = flags;
-    ObjGetProps(&props, object);
-    return props;
-}
-
 // The variable l: set before a formula, read back after it.
 void PutL(int32_t l) { GpPutInteger(GpVar(GPV_L), l); }
 uint32_t GetL(int32_t fallback)
@@ -243,7 +235,7 @@ int GpApplyPath(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
             return 0;
         VecSub(&move, &p0, &p1);
         if (GpHasTexts(node)) {
-            ObjProps props = PropsOf(object, kPropCentre | kPropSize | kPropMass);
+            ObjProps props = ObjPropsOf(object, kPropCentre | kPropSize | kPropMass);
             GpPutInteger(GpVar(GPV_O1), Handle(object));
             GpPutTriple(GPV_A, &move);
             GpPutTriple(GPV_T, c);
@@ -270,7 +262,7 @@ int GpApplyRotation(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
     if (!References(&c0, nullptr, level, node))
         return 0;
     const int32_t wanted = kPropCentre | kPropSize | kPropAxes | kPropMass;
-    ObjProps reference = PropsOf(c0, wanted);
+    ObjProps reference = ObjPropsOf(c0, wanted);
     int32_t l = GpMethodFlags(node);
     // The turn is the same for every object while no text runs: it is built
     // again only after texts.
@@ -286,7 +278,7 @@ int GpApplyRotation(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
         const bool texts = GpHasTexts(node);
         if (texts) {
             // Only the texts read the object's properties.
-            ObjProps props = PropsOf(object, wanted);
+            ObjProps props = ObjPropsOf(object, wanted);
             GpPutTriple(GPV_I, &angles);
             GpPutTriple(GPV_X, &props.centre);
             GpPutTriple(GPV_FX, &reference.centre);
@@ -389,8 +381,9 @@ int GpApplyStretch(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
 
 namespace {
 
-// DIRECTION and MOVE & DIR: a move and a turn per object. MOVE & DIR takes the turn from a second curve and starts l at 0 instead
-// of the method's flags.
+// DIRECTION and MOVE & DIR: a move and a turn per object. MOVE & DIR takes
+// the turn from a second curve and starts l at 0 instead of the method's
+// flags.
 template <typename Build>
 int MoveAndTurn(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c, bool twoCurves, Build build)
 {

@@ -13,14 +13,6 @@
 
 namespace {
 
-ObjProps PropsOf(ObjectNode *node)
-{
-    ObjProps props{};
-    props.flags = kPropCentre | kPropSize | kPropMass;
-    ObjGetProps(&props, node);
-    return props;
-}
-
 VnlCell Handle(ObjectNode *node) { return reinterpret_cast<VnlCell>(node); }
 
 }  // namespace
@@ -32,7 +24,7 @@ int GpApplyVnl(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
     V3 reference = ZeroV3;
     double referenceSize = 0.0, referenceMass = 0.0;
     if (ObjectNode *child = GpChildAt(node, 0)) {
-        ObjProps props = PropsOf(child);
+        ObjProps props = ObjPropsOf(child, kPropCentre | kPropSize | kPropMass);
         reference = props.centre;
         referenceSize = props.size;
         referenceMass = props.mass;
@@ -48,7 +40,7 @@ int GpApplyVnl(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
         GpFormulaTags(node, &formula, &vnl);
         if (!formula && !vnl)
             continue;
-        ObjProps props = PropsOf(object);
+        ObjProps props = ObjPropsOf(object, kPropCentre | kPropSize | kPropMass);
         GpPutInteger(GpVar(GPV_O1), Handle(object));
         GpPutScalar(GpVar(GPV_E), VecLength(velocity) + VecLength(spin));
         GpPutScalar(GpVar(GPV_S), PointDistance(&reference, &props.centre));

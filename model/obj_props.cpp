@@ -815,3 +815,11 @@ void ObjGetCentreSize(V3 *centre, double *size, ObjectNode *object)
     *centre = props.centre;
     *size = props.size;
 }
+
+ObjProps ObjPropsOf(ObjectNode *object, int32_t flags)
+{
+    ObjProps props{};
+    props.flags = flags;
+    ObjGetProps(&props, object);
+    return props;
+}

@@ -41,6 +41,8 @@ struct ObjProps {
 };
 
 void ObjGetProps(ObjProps *props, ObjectNode *object);
+// ObjGetProps of the fields named by the ObjProps flags, as a value.
+ObjProps ObjPropsOf(ObjectNode *object, int32_t flags);
 V3 *ObjGetCentre(V3 *out, ObjectNode *object);
 Axes *ObjGetAxes(Axes *out, ObjectNode *object);
 double *ObjGetLength(double *out, ObjectNode *object);
