@@ -162,9 +162,7 @@ int GpBuildAngleTurn(ModRecord *turn, Axes *frame, const V3 *centre, const V3 *f
 int GpBuildMoveTurn(ModRecord *move, ModRecord *turnA, ModRecord *turnB, ObjectNode *c0, ObjectNode *c1,
                     const V3 *a, const V3 *b)
 {
-    ObjProps props{};
-    props.flags = kPropAxes;
-    ObjGetProps(&props, c0);
+    ObjProps props = ObjPropsOf(c0, kPropAxes);
     V3 p0, p1, q0, q1;
     if (!GpEvalPathPoint(&p0, c0, a) || !GpEvalPathPoint(&p1, c0, b))
         return 0;
@@ -209,9 +207,7 @@ int GpBuildSize(ModRecord *size, ObjectNode *c0, ObjectNode *c1, const V3 *a, co
 
 int GpBuildStretch(ModRecord *stretch, ObjectNode *c0, ObjectNode *c1, const V3 *a, const V3 *b)
 {
-    ObjProps props{};
-    props.flags = kPropCentre | kPropAxes;
-    ObjGetProps(&props, c0);
+    ObjProps props = ObjPropsOf(c0, kPropCentre | kPropAxes);
     stretch->method = MOD_STRETCH;
     stretch->flags = MODF_PROTECTED_TOO;
     stretch->centre = props.centre;

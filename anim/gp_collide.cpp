@@ -191,8 +191,10 @@ void Respond(CollidePartner *pa, CollidePartner *pb, double pen)
     SplitOff(pa, point, N, &spinNormalA);
     SplitOff(pb, point, N, &spinNormalB);
 
-    const double e = std::max(0.0, (GpTagDouble(pa->object, kTagFreb, 1.0) + GpTagDouble(pb->object, kTagFreb, 1.0)) / 2);
-    const double f = std::max(0.0, (GpTagDouble(pa->object, kTagFfri, 0.0) + GpTagDouble(pb->object, kTagFfri, 0.0)) / 2);
+    const double e =
+        std::max(0.0, (GpTagDouble(pa->object, kTagFreb, 1.0) + GpTagDouble(pb->object, kTagFreb, 1.0)) / 2);
+    const double f =
+        std::max(0.0, (GpTagDouble(pa->object, kTagFfri, 0.0) + GpTagDouble(pb->object, kTagFfri, 0.0)) / 2);
     if (f != 0.0) {
         const double q = f / (1.0 + f);
         FrictionAlong(pa, pb, T1, q, e);

@@ -31,9 +31,7 @@ int TakeFirst(First *first, ObjectNode *object)
     first->object = object;
     first->elasticity = GpTagDouble(object, kTagFela, first->elasticity);
     first->mass = GpTagDouble(object, kTagFmas, first->mass);
-    ObjProps props{};
-    props.flags = kPropCentre | kPropSize;
-    ObjGetProps(&props, object);
+    ObjProps props = ObjPropsOf(object, kPropCentre | kPropSize);
     first->size = props.size;
     ObjGetCentre(&first->centre, object);
     V3 *spin;

@@ -57,9 +57,7 @@ int GpApplyNoise(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
     const double F0 = GpTagDouble(node, kTagForc, 1000.0);
     VecScaleBy(&velocityAmplitude, dt);
     VecScaleBy(&spinAmplitude, dt * kFullTurn);
-    ObjProps field{};
-    field.flags = kPropCentre | kPropSize | kPropAxes | kPropMass;
-    ObjGetProps(&field, c0);
+    ObjProps field = ObjPropsOf(c0, kPropCentre | kPropSize | kPropAxes | kPropMass);
     // The noise is taken in units of the field's size; a field of size 0
     // counts as size 1.
     const double unit = field.size == 0.0 ? 1.0 : field.size;
@@ -74,9 +72,7 @@ int GpApplyNoise(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
         V3 *velocity, *spin;
         if (!GpMotionTags(&velocity, &spin, object))
             return 0;
-        ObjProps props{};
-        props.flags = kPropCentre | kPropSize | kPropMass;
-        ObjGetProps(&props, object);
+        ObjProps props = ObjPropsOf(object, kPropCentre | kPropSize | kPropMass);
         V3 r, q, n;
         VecSub(&r, &field.centre, &props.centre);
         const double s = VecLength(&r);

@@ -167,9 +167,7 @@ int GpApplySkeleton(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
         const V3 own = TagVector(object, kTagVoff);
         VecAddTo(&P, &own);
         VecAddTo(&P, &shift);
-        ObjProps props{};
-        props.flags = kPropCentre | kPropAxes;
-        ObjGetProps(&props, object);
+        ObjProps props = ObjPropsOf(object, kPropCentre | kPropAxes);
         Axes F = props.axes;
         VecNormalizeKeepZero(&F.x);
         VecNormalizeKeepZero(&F.y);
