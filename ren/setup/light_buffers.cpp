@@ -214,7 +214,8 @@ CasterNode *CastersAlongCurve(RenderContext *context, CasterNode *first, int *co
     for (CasterNode *c = first, *next; c && at < *count; c = next, ++at) {
         next = c->next;
         if (across > 0.0 && c->record->boundRadius >= across) {
-            c->next = *apart, *apart = c;
+            c->next = *apart;
+            *apart = c;
             continue;
         }
         const V3 &p = c->record->centre;
