@@ -175,12 +175,25 @@ TEST_F(PictureFiles, OnlyAWholePictureTakesTheName)
     EXPECT_TRUE(TemporariesBeside(dir.file("old.tga")).empty());
 }
 
-// Runs the program as a user who may not write where root may.
+// Runs the program as a user who may not write where root may. That user
+// may not reach the build tree (a checkout inside a private directory), so
+// it runs a copy of the program and its core library from a directory of
+// its own.
 ProgramRun RunUnprivileged(const std::vector<std::string> &words, const std::string &dir)
 {
     if (geteuid() != 0)
         return RunProgram(words, "", dir);
-    std::vector<std::string> all{"--reuid=65534", "--regid=65534", "--clear-groups", VORN_PROGRAM};
+    static TempDir reachable;
+    const std::filesystem::path bin = reachable.path();
+    const std::filesystem::path program = bin / "vorn";
+    if (!std::filesystem::exists(program)) {
+        chmod(bin.c_str(), 0755);
+        const std::filesystem::path library = VORN_CORE_LIBRARY;
+        std::filesystem::copy_file(VORN_PROGRAM, program);
+        std::filesystem::copy_file(library, bin / library.filename());
+    }
+    std::vector<std::string> all{"--reuid=65534", "--regid=65534", "--clear-groups",
+                                 "/usr/bin/env", "LD_LIBRARY_PATH=" + bin.string(), program.string()};
     all.insert(all.end(), words.begin(), words.end());
     return RunProgramAt("/usr/bin/setpriv", all, "", dir);
 }
