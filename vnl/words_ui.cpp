@@ -26,50 +26,41 @@ enum : int64_t {
 
 int ToInt(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX)); }
 
-// The text at a script's address; 0 is the empty text.
+// The text at a script's address; 0 is the empty text. Any other address
+// is read through the interpreter's checked access (message 2060 when it
+// names no readable text).
 std::string TextAt(VnlContext *c, VnlCell address)
 {
     if (address == 0)
         return std::string();
-    if (address < 65536) {
-        VnlError(c, 2060);
-        return std::string();
-    }
-    return reinterpret_cast<const char *>(address);
+    const char *text = VnlTextAt(c, address);
+    return text ? std::string(text) : std::string();
 }
 
 // The entries of a list of string addresses ending with 0, read no
-// further than the memory the interpreter knows it to lie in.
+// further than the memory the interpreter knows it to lie in, and each
+// cell read through the checked access.
 std::vector<std::string> ChoiceEntries(VnlContext *c, VnlCell list)
 {
     std::vector<std::string> entries;
     if (list == 0)
         return entries;
-    if (list < 65536) {
-        VnlError(c, 2060);
-        return entries;
-    }
     size_t room = VnlRoomAt(c, list);
     size_t cells = room == SIZE_MAX ? SIZE_MAX : room / sizeof(VnlCell);
     for (size_t i = 0; i < cells; ++i) {
-        VnlCell entry;
-        std::memcpy(&entry, reinterpret_cast<const char *>(list) + i * sizeof(VnlCell), sizeof entry);
-        if (entry == 0)
+        VnlCell entry = 0;
+        const auto at = static_cast<VnlCell>(static_cast<uint64_t>(list) + i * sizeof(VnlCell));
+        if (!VnlReadAt(c, at, &entry, sizeof entry) || entry == 0)
             break;
         entries.push_back(TextAt(c, entry));
+        if (c->errorFlag)
+            break;
     }
     return entries;
 }
 
 // One cell written for UI_GETATTRS.
-void StoreCell(VnlContext *c, VnlCell address, int64_t value)
-{
-    if (address < 65536 || VnlRoomAt(c, address) < sizeof(VnlCell)) {
-        VnlError(c, 2060);
-        return;
-    }
-    std::memcpy(reinterpret_cast<void *>(address), &value, sizeof value);
-}
+void StoreCell(VnlContext *c, VnlCell address, int64_t value) { VnlWriteAt(c, address, &value, sizeof value); }
 
 // Pops a key and, unless it is the ending 0, its value.
 bool PopPair(VnlContext *c, int64_t *key, VnlCell *value)
