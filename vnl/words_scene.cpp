@@ -72,29 +72,35 @@ int RenderFrameFromVnl(VnlContext *c)
     return result;
 }
 
-// 1 stops PLAY, 0 goes on. The step keeps the direction the run started
-// in: the first frame at or beyond the end time is the last one, so a run
-// whose end time falls between two frames never turns back and forth.
-int PlayNextFrame(GpContext *gp, bool backwards)
+// What the step after a PLAY picture answers.
+enum class PlayStep { Go, Stop, Fail };
+
+// The step after a picture. It keeps the direction the run started in:
+// the first frame at or beyond the end time is the last one, so a run
+// whose end time falls between two frames never turns back and forth. A
+// per-frame text that fails, and a step short of the end that cannot be
+// made (a frame count below 1, a failed evaluation; each reported where it
+// happened), fail the play.
+PlayStep PlayNextFrame(GpContext *gp, bool backwards)
 {
     if (gp->flags & GP_STOP) {
         gp->flags &= ~GP_STOP;
-        return 1;
+        return PlayStep::Stop;
     }
     if (gp->framecmd[0]) {
         char text[sizeof gp->framecmd + 1];
         std::memcpy(text, gp->framecmd, sizeof gp->framecmd);
         text[sizeof gp->framecmd] = '\0';
         if (!VnlInterpret(gp->interpreter, text))
-            return 1;
+            return PlayStep::Fail;
     }
     ++gp->currentfrm;
-    // The frame steps evaluate the scene at the new time; they fail at the
-    // end of the time range.
+    // At the end time, or at the end of the time range, the play is done.
+    if (backwards ? !(gp->endtime < gp->time && gp->time > 0.0) : !(gp->endtime > gp->time && gp->time < 1.0))
+        return PlayStep::Stop;
+    // The frame steps evaluate the scene at the new time.
     FrameTimer timer(FramePart::Evaluation);
-    if (backwards)
-        return gp->endtime < gp->time && GpPrevFrame() ? 0 : 1;
-    return gp->endtime > gp->time && GpNextFrame() ? 0 : 1;
+    return (backwards ? GpPrevFrame() : GpNextFrame()) ? PlayStep::Go : PlayStep::Fail;
 }
 
 }  // namespace
@@ -252,11 +258,17 @@ void VnlPlayWord(VnlContext *c)
         }
         made = RenderFrameFromVnl(c);
         FrameTimesPrint(gp->currentfrm);
-        if (!made || PlayNextFrame(gp, backwards))
+        if (!made)
+            break;
+        PlayStep step = PlayNextFrame(gp, backwards);
+        if (step == PlayStep::Fail)
+            made = 0;
+        if (step != PlayStep::Go)
             break;
     }
     gp->flags &= ~GP_NUMBERED_NAMES;
     SetPlaySpan(0, 0, nullptr);
+    // A failed picture or step fails the text (it has been reported).
     if (!made)
         VnlAbort(c);
 }

@@ -2,12 +2,16 @@
 // objects, walks them with the O_ words, reads their fields with EVAL and
 // prints what it finds; a queued script writes its picture; queued scripts
 // whose picture cannot be made, and a project that does not load, fail
-// their entry with the reason on standard error.
+// their entry with the reason on standard error; a play whose frames fail
+// fails its text as a failed picture does.
+#include "tests/support/project_bytes.h"
 #include "tests/support/run_program.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -95,6 +99,81 @@ TEST_F(SceneScripts, AProjectThatDoesNotLoadIsNotRendered)
     EXPECT_EQ(run.status, 7) << run.out;
     EXPECT_EQ(run.err.find("Rendering failed"), std::string::npos) << run.err;
     EXPECT_EQ((run.out + run.err).find("No scene to render"), std::string::npos) << run.out << run.err;
+}
+
+// A script that makes an empty 8 x 6 Targa scene of `frames` frames named
+// f000.tga, f001.tga, ... with `framecmd` run after each.
+std::string PlayScene(int frames, const std::string &framecmd)
+{
+    return "\"\" \"\" \"f\" 2 2 0 0 0 8 1.0 8 6 0 0 8 6 1 1 1 1 0 3 50 "
+           "0 0 0 0  0 0 0 0  0 0 0 0  0 0 0 0  0 0 0 0  1 0 1 RSPEC\n"
+           "2 \"root\" 0 \"C\" C_LEVEL DROP\n" +
+           std::to_string(frames) + " 0.0 \"f\" 0 \"%s%03d.tga\" \"\" \"" + framecmd + "\" 0 0 1.0 ASPEC\n";
+}
+
+// A project of an empty root level, the same 8 x 6 Targa settings and an
+// animation of `frames` frames.
+std::string PlayProject(int32_t frames)
+{
+    SettingsBytes settings;
+    settings.background = "";
+    settings.outputName = "f";
+    settings.renderMode = 2;
+    settings.outputFormat = 2;
+    settings.antiAlias = 0;
+    settings.flags = 8;
+    const int16_t sizes[13] = {8, 6, 0, 0, 8, 6, 1, 1, 0, 0, 1, 3, 50};
+    std::copy(std::begin(sizes), std::end(sizes), settings.sizes);
+    Bytes root;
+    root.text("root", 16).i8(0).i8(0).i16(2).i32(0).i32(0).i32(0);
+    Bytes animation;
+    animation.i32(frames).f64(0.0).text("f", 256).i32(0).text("%s%03d.tga", 11).text("", 138);
+    animation.text("", 256).i8(0).i32(0).f64(0.0).i32(1).f64(1.0).zeros(96 * 4);
+    Bytes file = Group("FORM", "VORN", VersionChunk("WIND", 3, 2, false)
+                                           .add(Chunk("QOBJ", root))
+                                           .add(Chunk("QREN", SettingsFields(settings, false)))
+                                           .add(Chunk("QANI", animation)));
+    return std::string(file.data.begin(), file.data.end());
+}
+
+// A play whose per-frame text fails, or whose frame count leaves no step
+// to the next frame, stops after its first picture and fails its text:
+// status 2 for -c and -i, 7 for a queued file.
+TEST_F(SceneScripts, APlayWhoseFramesFailFailsItsText)
+{
+    dir.write("division.vnl", PlayScene(3, "1 0 /"));
+    dir.write("noframes.vnl", PlayScene(0, ""));
+    dir.write("zero.prj", PlayProject(0));
+    dir.write("negative.prj", PlayProject(-1));
+    const struct {
+        std::vector<std::string> words;
+        std::string input;
+        int status;
+        const char *shows;
+    } cases[] = {
+        {{"-c", "\"division.vnl\" LOAD 1.0 PLAY"}, "", 2, "Division by zero"},
+        {{"-c", "\"noframes.vnl\" LOAD 1.0 PLAY"}, "", 2, "Frame count 0 is below 1"},
+        {{"-i"}, "\"division.vnl\" LOAD 1.0 PLAY\n", 2, "Division by zero"},
+        {{"-i"}, "\"noframes.vnl\" LOAD 1.0 PLAY\n", 2, "Frame count 0 is below 1"},
+        {{"-p", "division.vnl"}, "", 7, "Division by zero"},
+        {{"-p", "noframes.vnl"}, "", 7, "Frame count 0 is below 1"},
+        {{"-p", "zero.prj"}, "", 7, "Frame count 0 is below 1"},
+        {{"-p", "negative.prj"}, "", 7, "Frame count -1 is below 1"},
+    };
+    for (const auto &c : cases) {
+        const std::string what = c.words.back() + " " + c.input;
+        std::remove(dir.file("f000.tga").c_str());
+        ProgramRun run = RunProgram(c.words, c.input, dir.path());
+        EXPECT_EQ(run.status, c.status) << what << "\n" << run.out << run.err;
+        EXPECT_NE((run.out + run.err).find(c.shows), std::string::npos) << what << "\n" << run.out << run.err;
+        EXPECT_EQ(ReadFileText(dir.file("f000.tga")).size(), 18u + 8u * 6u * 3u) << what;
+        EXPECT_EQ(ReadFileText(dir.file("f001.tga")), "") << what;
+    }
+    // Frames that all succeed still end with status 0.
+    dir.write("fine.vnl", PlayScene(3, "1 1 /"));
+    ProgramRun run = RunProgram({"-p", "fine.vnl"}, "", dir.path());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(ReadFileText(dir.file("f002.tga")).size(), 18u + 8u * 6u * 3u);
 }
 
 }  // namespace
