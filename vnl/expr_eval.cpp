@@ -570,12 +570,15 @@ double Assignment(ExprState *s)
     Scan(s);
     double right = Assignment(s);
     if (kind == kFieldRef) {
-        if (field.kind == FIELD_DOUBLE)
-            return ExprFieldWrite(field, 0, CombineFloat(op, ExprFieldRead(field), right));
         if (field.kind == FIELD_TEXT)
             return ExprFieldRead(field);
-        int64_t stored = static_cast<int64_t>(ExprFieldRead(field));
-        return ExprFieldWrite(field, CombineInt(op, stored, Trunc64(right)), 0.0);
+        // Combined as doubles and written in the field's own form; the
+        // expression gives the computed value, not what the field kept of it.
+        if (field.kind != FIELD_DOUBLE && op == '/' && right == 0)
+            Fail(kDivideByZero);
+        double value = CombineFloat(op, ExprFieldRead(field), right);
+        ExprFieldWrite(field, Trunc64(value), value);
+        return value;
     }
     if (kind == kIntVariable) {
         auto *cell = static_cast<int64_t *>(VnlExprFindInt(s, name.c_str(), 0));

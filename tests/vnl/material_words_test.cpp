@@ -8,6 +8,7 @@
 #include "core/tag_list.h"
 #include "model/material.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -120,18 +121,53 @@ TEST_F(FieldRefs, ReadTheAnimationSettingsMaterialsAndObjects)
 TEST_F(FieldRefs, AssignStoreInTheFieldsWidth)
 {
     EXPECT_EQ(Eval("data(gold->spec) = 300"), 300);
-    EXPECT_EQ(Eval("data(gold->bump) = 65536 + 7"), 7) << "a 16-bit field keeps its low bits";
+    EXPECT_EQ(Eval("data(gold->bump) = 65536 + 7"), 65543);
     EXPECT_EQ(Eval("data(gold->splu) += 1"), 2.5);
     EXPECT_EQ(Eval("attr(A:->frames) = 25"), 25);
     EXPECT_EQ(gp()->frames, 25);
-    EXPECT_EQ(Eval("data(/root/dot->g) = 255"), -1);
+    EXPECT_EQ(Eval("data(/root/dot->g) = 255"), 255);
+    EXPECT_EQ(Eval("data(/root/dot->g)"), -1) << "an 8-bit field keeps its low bits";
     auto *gold = FindMaterial("gold");
     EXPECT_EQ(gold->spec, 300);
-    EXPECT_EQ(gold->bump, 7);
+    EXPECT_EQ(gold->bump, 7) << "a 16-bit field keeps its low bits";
     // A text field can be read as its address but not assigned.
     double name = Eval("data(gold->name) = 5");
     EXPECT_EQ(name, static_cast<double>(reinterpret_cast<intptr_t>(gold->name)));
     EXPECT_STREQ(gold->name, "gold");
+}
+
+// The value of an assignment to a field is the double it computed; the
+// field keeps that value in its own form, an integer truncated to its
+// width. The field starts at `start` (spec of gold is 10).
+TEST_F(FieldRefs, AnAssignmentGivesTheComputedValueNotWhatTheFieldKept)
+{
+    const struct {
+        const char *start, *assignment;
+        double value, kept;
+    } cases[] = {
+        {"", "data(/root/dot->r) = 300", 300, 44},
+        {"", "data(gold->spec) = 70000", 70000, 4464},
+        {"", "data(gold->spec) = 2.7", 2.7, 2},
+        {"data(gold->spec) = 2", "data(gold->spec) += 0.6", 2.6, 2},
+        {"", "data(gold->spec) -= 0.5", 9.5, 9},
+        {"", "data(gold->spec) *= 1.5", 15, 15},
+        {"", "data(gold->spec) /= 4", 2.5, 2},
+        {"", "attr(A:->frames) = 3000000000", 3000000000.0, -1294967296},
+        {"", "data(gold->splu) *= 3", 4.5, 4.5},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(Run("\"data(gold->spec) = 10, data(/root/dot->r) = 200, attr(A:->frames) = 40, "
+                        "data(gold->splu) = 1.5\" EVAL DROP") == 1)
+            << out;
+        if (*c.start)
+            Eval(c.start);
+        EXPECT_DOUBLE_EQ(Eval(c.assignment), c.value) << c.assignment;
+        std::string field(c.assignment, std::strchr(c.assignment, ')') + 1);
+        EXPECT_DOUBLE_EQ(Eval(field), c.kept) << c.assignment;
+    }
+    // An integer field is still not divided by 0.
+    EXPECT_EQ(Run("\"data(gold->spec) /= 0\" EVAL"), 0);
+    EXPECT_TRUE(Reported(2096)) << out;
 }
 
 TEST_F(FieldRefs, AnIntegerVariableNamesTheRecordByAddress)
