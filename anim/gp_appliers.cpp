@@ -1,22 +1,6 @@
-// The dispatch table of the built-in methods. The methods not part of this
-// engine yet fail the evaluation with an animation error on the method node
-// rather than letting the scene be rendered as if the method had acted.
+// The dispatch table of the built-in methods 1 to 28; the walk sends every
+// other id to the methods defined in VNL.
 #include "anim/gp_appliers.h"
-
-#include "anim/gp_context.h"
-#include "anim/gp_error.h"
-
-namespace {
-
-int ApplyUnavailable(ObjectNode *level, ObjectNode *node, const V3 *prev, V3 *c)
-{
-    (void)level;
-    (void)prev;
-    (void)c;
-    return GpError(2168, nullptr, node, __FILE__, __LINE__);
-}
-
-}  // namespace
 
 GpApplier GpBuiltinApplier(int id)
 {
@@ -49,6 +33,6 @@ GpApplier GpBuiltinApplier(int id)
     case 26: return GpApplyAttributes;
     case 27: return GpApplyShrinkMap;
     case 28: return GpApplySurface;
-    default: return ApplyUnavailable;
+    default: return nullptr;
     }
 }

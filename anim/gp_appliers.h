@@ -6,7 +6,7 @@
 
 #include "anim/gp_walk.h"
 
-// The applier of a built-in method id (1 to 28).
+// The applier of a built-in method id (1 to 28); null for any other id.
 GpApplier GpBuiltinApplier(int id);
 
 // Method 12 "VNL": the method node's texts set the velocity and spin of each

@@ -352,8 +352,6 @@ VNL_WORD(VnlFSeekWord);
 VNL_WORD(VnlFTellWord);
 VNL_WORD(VnlFEofWord);
 VNL_WORD(VnlScanDirWord);
-// words_pending.cpp: families whose work comes with later parts
-VNL_WORD(VnlPendingWord);
 
 // Formats like SPRINTF: pops the arguments its conversions read and writes
 // at most `size` bytes to `out`.

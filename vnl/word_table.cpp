@@ -1,6 +1,5 @@
 // The 281 built-in words in registration order, with their handlers and
-// flag bytes (0x40 immediate). Words of the families other modules build
-// share VnlPendingWord until their module takes them over.
+// flag bytes (0x40 immediate).
 #include "vnl/tool_windows.h"
 #include "vnl/vnl_internal.h"
 

@@ -299,17 +299,18 @@ TEST_F(Evaluation, OnlyTokensOfLiveWordsStoredByMthCreateAreRun)
     EXPECT_EQ(gp->flags & GP_STOP, 0u);
 }
 
-TEST_F(Evaluation, AnIdWithoutABuiltinApplierFailsWithTheGeneralAnimationError)
+TEST_F(Evaluation, AnIdBeyondTheBuiltinMethodsWithoutAnEntryLeavesItsObjectsAlone)
 {
-    // Every id from 1 to 28 has its method now; any other id handed to the
-    // table gets the applier that fails on its node.
+    // Ids 1 to 28 are the built-in methods; any other id goes to the methods
+    // defined in VNL, and one that names no entry there does nothing.
     ObjectNode *level = AddNode(root, 0, "level");
     ObjectNode *node = AddMethod(level, 0, "odd");
     V3 prev{0, 0, 0}, c{0.5, 0, 0};
-    for (int id : {0, 29, 99}) {
-        EXPECT_EQ(GpBuiltinApplier(id)(level, node, &prev, &c), 0) << id;
-        EXPECT_EQ(GpErrorNumber(), 2168) << id;
-        EXPECT_STREQ(GpErrorPath(), "/root/level/odd");
+    for (int id : {29, 99}) {
+        node->tool = static_cast<int16_t>(id);
+        EXPECT_EQ(GpBuiltinApplier(id), nullptr) << id;
+        EXPECT_EQ(GpApplyMethod(level, node, &prev, &c, id), 1) << id;
+        EXPECT_EQ(gp->flags & GP_STOP, 0u) << id;
     }
 }
 

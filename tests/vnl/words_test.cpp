@@ -296,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(PathWords, Script, ::testing::Values(
     ScriptCase{"0 0.5 0.0 0.0 O_EVAL", "", 0, 2156, 0},
     ScriptCase{"0 0.5 0.0 0.0 O_DERIV", "", 0, 2156, 0}));
 
-INSTANTIATE_TEST_SUITE_P(PendingFamilies, Script, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(NoClassSystem, Script, ::testing::Values(
     // Without the class system there is no skeleton class to make one.
     ScriptCase{"C_SKELETON", "", 0, 2058}));
 
