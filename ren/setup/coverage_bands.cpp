@@ -251,7 +251,8 @@ int AllocMaskBands(RenderContext *context)
     b = std::max(b, std::min(wanted, H / kMinWantedBand));
     for (;; ++b) {
         const uint64_t h = (H / b / 2) * 2;
-        if (h == 0)
+        // A grid of one row is one band of the least even height, two.
+        if (h == 0 && (H != 1 || b != 1))
             return 0;
         const uint64_t band = b * h != H ? h + 2 : h;
         if (band >= bound)
