@@ -18,6 +18,7 @@
 #include "pictures/planar_bitmap.h"
 #include "ren/setup/random_noise.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -59,8 +60,10 @@ intptr_t Attach(IffFile *self, intptr_t argument)
     char directory[256];
     const size_t kept = DirectoryPart(directory, sizeof directory, settings->fileName);
     const std::string alphaName = std::string(directory) + "a_" + (settings->fileName + kept);
-    if (alpha && alphaName.size() >= sizeof self->alphaPath)
+    if (alpha && alphaName.size() >= sizeof self->alphaPath) {
+        WriterShowCannotWrite(alphaName.c_str(), ENAMETOOLONG);
         return 0;
+    }
     std::snprintf(self->alphaPath, sizeof self->alphaPath, "%s", alphaName.c_str());
     self->hostWindow = settings->hostWindow;
     self->askCallback = settings->askCallback;
