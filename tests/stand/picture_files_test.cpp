@@ -159,12 +159,14 @@ TEST_F(PictureFiles, AStopSignalDuringAJpegPictureLeavesNothingOfTheEngines)
     dir.write("slow.vnl", jpeg);
     for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
         auto run = Start("slow.vnl");
-        // Rows are coming once the private directory's picture grows.
+        // Rows are coming once the private directory's "tmp.ppm" (under its
+        // own temporary name until it is whole) grows.
         bool coming = false;
         for (int i = 0; i < 3000 && !coming; ++i) {
             std::error_code ec;
             for (const auto &entry : std::filesystem::recursive_directory_iterator(dir.file("base"), ec))
-                coming = coming || (entry.path().filename() == "tmp.ppm" && entry.file_size(ec) > 10000);
+                coming = coming || (entry.path().filename().string().rfind("tmp.ppm", 0) == 0 &&
+                                    entry.file_size(ec) > 10000);
             if (!coming)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
