@@ -1,7 +1,7 @@
-// Pictures of the smallest heights, made end to end: a scene script run by
-// the program writes a picture one row high (or two) in every file format
-// and render mode, which independent tools read back at its size; nothing
-// is left beside it.
+// Pictures one row high or one column wide, made end to end: a scene
+// script run by the program writes them in every file format and render
+// mode, independent tools read them back at their size and see the ball
+// that fills the view; nothing is left beside them.
 #include "tests/support/ppm_pipe.h"
 #include "tests/support/run_program.h"
 
@@ -36,13 +36,13 @@ const Format kFormats[] = {
     {7, "bmptopnm"},  {8, "pcxtoppm"}, {9, "jpegtopnm"},
 };
 
-TEST(PictureSizes, APictureOneRowHighIsWrittenInEveryFormatAndMode)
+TEST(PictureSizes, APictureOneRowHighOrOneColumnWideIsWrittenInEveryFormatAndMode)
 {
     const struct {
         int width, height, mode, antiAlias;
     } sizes[] = {
         {64, 1, 2, 0}, {64, 1, 2, 3}, {2, 1, 4, 0}, {64, 1, 0, 0},
-        {64, 1, 5, 0}, {64, 1, 1, 2}, {64, 2, 2, 0}, {1, 1, 2, 0},
+        {64, 1, 5, 0}, {64, 1, 1, 2}, {64, 2, 2, 0}, {1, 1, 2, 0}, {1, 9, 2, 0},
     };
     TempDir dir;
     for (const Format &f : kFormats) {
@@ -60,9 +60,9 @@ TEST(PictureSizes, APictureOneRowHighIsWrittenInEveryFormatAndMode)
             EXPECT_EQ(picture.width, s.width) << what;
             EXPECT_EQ(picture.height, s.height) << what;
             if (s.mode == 2 && f.code != 9) {
-                // The ball fills the middle of the row, the sky shows nowhere.
-                EXPECT_GT(picture.R(s.width / 2, 0), 100) << what;
-                EXPECT_LT(picture.B(s.width / 2, 0), 60) << what;
+                // The ball fills the middle of the picture, not the sky.
+                EXPECT_GT(picture.R(s.width / 2, s.height / 2), 100) << what;
+                EXPECT_LT(picture.B(s.width / 2, s.height / 2), 60) << what;
             }
             EXPECT_TRUE(TemporariesBeside(dir.file("row.pic")).empty()) << what;
             std::remove(dir.file("row.pic").c_str());
