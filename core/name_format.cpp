@@ -35,6 +35,21 @@ size_t SpecLength(const char *p, char kind)
     return suits ? i + 1 : 0;
 }
 
+template <class T>
+void AppendFormatted(std::string &text, const char *spec, T value)
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    const int n = std::snprintf(nullptr, 0, spec, value);
+    if (n <= 0)
+        return;
+    const size_t at = text.size();
+    text.resize(at + size_t(n) + 1);
+    std::snprintf(text.data() + at, size_t(n) + 1, spec, value);
+#pragma GCC diagnostic pop
+    text.resize(at + size_t(n));
+}
+
 }  // namespace
 
 int VnFormatName(char *out, size_t size, const char *format, const char *kinds, ...)
@@ -61,15 +76,11 @@ int VnFormatName(char *out, size_t size, const char *format, const char *kinds, 
             continue;
         }
         std::string spec(p, length + 1);
-        char piece[1100];
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+        // A string goes in whole, however long: the cut is made once, below.
         if (*next == 's')
-            std::snprintf(piece, sizeof piece, spec.c_str(), va_arg(args, const char *));
+            AppendFormatted(text, spec.c_str(), va_arg(args, const char *));
         else
-            std::snprintf(piece, sizeof piece, spec.c_str(), va_arg(args, int));
-#pragma GCC diagnostic pop
-        text += piece;
+            AppendFormatted(text, spec.c_str(), va_arg(args, int));
         ++next;
         p += length + 1;
     }

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,16 +24,18 @@ constexpr size_t kMessageBytes = 600;
 
 const char *g_nameInMessages = nullptr;
 
-// "Cannot write picture scene.tga: Permission denied".
 void ShowCannotWrite(const char *path, int error)
 {
-    char text[kMessageBytes];
-    std::snprintf(text, sizeof text, "Cannot write picture %s: %s", g_nameInMessages ? g_nameInMessages : path,
-                  std::strerror(error));
-    ShowPictureMessage(text);
+    WriterShowCannotWrite(g_nameInMessages ? g_nameInMessages : path, error);
 }
 
 }  // namespace
+
+void WriterShowCannotWrite(const char *name, int error)
+{
+    const std::string text = std::string("Cannot write picture ") + name + ": " + std::strerror(error);
+    ShowPictureMessage(text.c_str());
+}
 
 intptr_t WriterQuery(intptr_t argument)
 {
@@ -92,18 +95,18 @@ void WriterGreyRow(const int32_t *values, int width, uint8_t *out)
 }
 
 bool WriterStartFile(const WriterGeometry &geometry, uint8_t **buffer, size_t bufferBytes, FILE **file,
-                     const char *path, const char *mode, int16_t *temporary)
+                     const char *path, const char *mode, int16_t *temporary, WriteOrder order)
 {
     if (*file || *buffer || geometry.width <= 0 || geometry.height <= 0)
         return false;
     *buffer = static_cast<uint8_t *>(CheckedAlloc(kModule, __LINE__, bufferBytes, 1));
     if (!*buffer)
         return false;
-    *file = WriterCreateFile(path, mode, temporary);
+    *file = WriterCreateFile(path, mode, temporary, order);
     return *file != nullptr;
 }
 
-FILE *WriterCreateFile(const char *path, const char *mode, int16_t *temporary)
+FILE *WriterCreateFile(const char *path, const char *mode, int16_t *temporary, WriteOrder order)
 {
     *temporary = 0;
     SafeWriteClearError();
@@ -114,8 +117,16 @@ FILE *WriterCreateFile(const char *path, const char *mode, int16_t *temporary)
     if (exists && S_ISDIR(st.st_mode)) {
         errno = EISDIR;
     } else if (exists && !S_ISREG(st.st_mode)) {
-        // Nothing can be renamed over a device or a pipe.
+        // Nothing can be renamed over a device or a pipe. A picture whose
+        // file goes back to places already written cannot go to a pipe:
+        // it is refused before its first byte, so a reader sees none.
         file = std::fopen(path, mode);
+        if (file && order == WriteOrder::Seeking && lseek(fileno(file), 0, SEEK_CUR) < 0) {
+            const int error = errno;
+            std::fclose(file);
+            file = nullptr;
+            errno = error;
+        }
     } else {
         const int fd = KernelTemporaryOpen(path, temporary);
         if (fd >= 0 && !(file = fdopen(fd, "w+b"))) {
@@ -130,17 +141,25 @@ FILE *WriterCreateFile(const char *path, const char *mode, int16_t *temporary)
     return file;
 }
 
+bool WriterFlushFile(FILE *file)
+{
+    if (!file)
+        return true;
+    bool whole = std::fflush(file) == 0 && !std::ferror(file);
+    // Data still on its way to the disk is not yet a picture; a device or
+    // pipe has nothing to sync.
+    if (whole && fsync(fileno(file)) != 0 && errno != EINVAL && errno != EROFS)
+        whole = false;
+    if (!whole)
+        SafeWriteNoteError(errno);
+    return whole;
+}
+
 bool WriterCloseFile(FILE **file)
 {
     if (!*file)
         return true;
-    bool whole = std::fflush(*file) == 0 && !std::ferror(*file);
-    // Data still on its way to the disk is not yet a picture; a device or
-    // pipe has nothing to sync.
-    if (whole && fsync(fileno(*file)) != 0 && errno != EINVAL && errno != EROFS)
-        whole = false;
-    if (!whole)
-        SafeWriteNoteError(errno);
+    bool whole = WriterFlushFile(*file);
     if (std::fclose(*file) != 0 && whole) {
         SafeWriteNoteError(errno);
         whole = false;

@@ -45,19 +45,34 @@ bool WriterCloseSuccess(intptr_t argument);
 // A preview row as grey bytes, three to a pixel.
 void WriterGreyRow(const int32_t *values, int width, uint8_t *out);
 
+// How a writer fills its file: from the first byte to the last, or going
+// back to places it wrote before (rows stored bottom first, sizes patched
+// at the end), which a pipe cannot take.
+enum class WriteOrder { InOrder, Seeking };
+
 // The start of every writer's open: refuses a writer that is not idle or a
 // picture without rows or columns, allocates the cleared row buffer and
 // creates the file (see WriterCreateFile). False when a step fails; what
 // was made stays for the close to release.
 bool WriterStartFile(const WriterGeometry &geometry, uint8_t **buffer, size_t bufferBytes, FILE **file,
-                     const char *path, const char *mode, int16_t *temporary);
+                     const char *path, const char *mode, int16_t *temporary,
+                     WriteOrder order = WriteOrder::InOrder);
 // Creates the file a picture for `path` is written to: a new temporary
 // file beside it (*temporary := its handle), which the end renames over
 // `path` once the picture is complete, so a picture already there stays
 // whole until then. A device or pipe of that name is written in place with
-// the fopen mode (*temporary := 0). When no file can be made the message
-// names the picture and the reason, and the result is null.
-FILE *WriterCreateFile(const char *path, const char *mode, int16_t *temporary);
+// the fopen mode (*temporary := 0); a seeking writer's picture to one that
+// cannot seek (a pipe) is closed again before anything is written. When no
+// file can be made the message names the picture and the reason, and the
+// result is null.
+FILE *WriterCreateFile(const char *path, const char *mode, int16_t *temporary,
+                       WriteOrder order = WriteOrder::InOrder);
+// "Cannot write picture scene.tga: Permission denied": the picture's name
+// and the system's reason, as every picture that cannot be written says.
+void WriterShowCannotWrite(const char *name, int error);
+// Flushes and syncs the open file (null: nothing to do); false when data
+// may be lost, the reason kept for the picture's message.
+bool WriterFlushFile(FILE *file);
 // Flushes, syncs and closes the file when open and forgets it; false when
 // data may be lost.
 bool WriterCloseFile(FILE **file);

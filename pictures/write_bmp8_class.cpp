@@ -55,7 +55,7 @@ intptr_t Open(Bmp8File *self)
 {
     self->ok = 0;
     if (!WriterStartFile(self->geometry, &self->rowBuffer, self->rowBytes, &self->file, self->path, "wb",
-                         &self->temporary))
+                         &self->temporary, WriteOrder::Seeking))
         return 0;
     if (!BmpWriteHeader(self->file, self->geometry.width, self->geometry.height, self->rowBytes, kPixelOffset, 8))
         return 0;

@@ -50,7 +50,7 @@ intptr_t Open(BmpFile *self)
 {
     self->ok = 0;
     if (!WriterStartFile(self->geometry, &self->rowBuffer, self->rowBytes, &self->file, self->path, "wb",
-                         &self->temporary))
+                         &self->temporary, WriteOrder::Seeking))
         return 0;
     if (!BmpWriteHeader(self->file, self->geometry.width, self->geometry.height, self->rowBytes, kBmpHeaderBytes, 24))
         return 0;

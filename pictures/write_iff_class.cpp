@@ -18,6 +18,7 @@
 #include "pictures/planar_bitmap.h"
 #include "ren/setup/random_noise.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -59,8 +60,10 @@ intptr_t Attach(IffFile *self, intptr_t argument)
     char directory[256];
     const size_t kept = DirectoryPart(directory, sizeof directory, settings->fileName);
     const std::string alphaName = std::string(directory) + "a_" + (settings->fileName + kept);
-    if (alpha && alphaName.size() >= sizeof self->alphaPath)
+    if (alpha && alphaName.size() >= sizeof self->alphaPath) {
+        WriterShowCannotWrite(alphaName.c_str(), ENAMETOOLONG);
         return 0;
+    }
     std::snprintf(self->alphaPath, sizeof self->alphaPath, "%s", alphaName.c_str());
     self->hostWindow = settings->hostWindow;
     self->askCallback = settings->askCallback;
@@ -88,7 +91,7 @@ void FillBitmapHeader(const IffFile *self, uint8_t *h, int planes)
 FILE *StartFile(IffFile *self, const char *path, int16_t *own, IffWriteContext *top, IffWriteContext *form,
                 const uint8_t *bitmapHeader)
 {
-    FILE *file = WriterCreateFile(path, "wb+", own);
+    FILE *file = WriterCreateFile(path, "wb", own, WriteOrder::Seeking);
     if (!file) {
         self->iffError = IFF_WRITE_ERROR;
         return nullptr;
@@ -172,10 +175,12 @@ intptr_t Line(IffFile *self, intptr_t argument)
     return self->iffError == IFF_OK;
 }
 
-// Patches the body and form sizes (while no IFF error happened) and closes.
-void FinishFile(IffFile *self, FILE **file, IffWriteContext *top, IffWriteContext *form)
+// Patches the body and form sizes (while no IFF error happened) and
+// flushes; the file stays open for the end to close, which names it in the
+// message of a failed write.
+void FinishFile(IffFile *self, FILE *file, IffWriteContext *top, IffWriteContext *form)
 {
-    if (!*file)
+    if (!file)
         return;
     if (self->iffError == IFF_OK)
         self->iffError = IffPutChunkEnd(form);
@@ -183,7 +188,7 @@ void FinishFile(IffFile *self, FILE **file, IffWriteContext *top, IffWriteContex
         self->iffError = IffEndGroup(form);
     if (self->iffError == IFF_OK)
         self->iffError = IffCloseWriteGroup(top);
-    if (!WriterCloseFile(file) && self->iffError == IFF_OK)
+    if (!WriterFlushFile(file) && self->iffError == IFF_OK)
         self->iffError = IFF_WRITE_ERROR;
 }
 
@@ -198,8 +203,8 @@ intptr_t Close(IffFile *self, intptr_t argument)
 {
     const bool success = WriterCloseSuccess(argument);
     const bool opened = self->file != nullptr;
-    FinishFile(self, &self->file, &self->fileContext, &self->formContext);
-    FinishFile(self, &self->alphaFile, &self->alphaFileContext, &self->alphaFormContext);
+    FinishFile(self, self->file, &self->fileContext, &self->formContext);
+    FinishFile(self, self->alphaFile, &self->alphaFileContext, &self->alphaFormContext);
     const bool complete = self->iffError == IFF_OK && success;
     // One question for both files: a "yes" deletes them, else they stay.
     const IncompleteRule rule = opened && !complete && WriterAskDelete(self->hostWindow, self->askCallback)

@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -54,7 +55,30 @@ bool NeedPicture(const char *name)
     return LoadListedPicture(name, &code) != nullptr;
 }
 
+// The output picture name RSPEC was given when it is longer than the
+// settings' field holds, which keeps only its start.
+std::string g_longOutputName;
+
+// The output picture name as it was given: the long one while the field
+// still holds its start.
+const char *GivenOutputName(const RenderSettings *s)
+{
+    const size_t kept = sizeof s->outputName - 1;
+    if (g_longOutputName.size() > kept && strnlen(s->outputName, sizeof s->outputName) == kept &&
+        g_longOutputName.compare(0, kept, s->outputName, kept) == 0)
+        return g_longOutputName.c_str();
+    return s->outputName;
+}
+
 }  // namespace
+
+void FrameNoteOutputName(const char *given)
+{
+    if (given && std::strlen(given) >= sizeof RenderSettings::outputName)
+        g_longOutputName = given;
+    else
+        g_longOutputName.clear();
+}
 
 int IsFileOutputFormat(int code)
 {
@@ -64,16 +88,25 @@ int IsFileOutputFormat(int code)
     }
 }
 
-void FramePictureName(char *buffer, size_t size, const RenderSettings *s, int frame)
+int FramePictureName(char *buffer, size_t size, const RenderSettings *s, int frame)
 {
     const GpContext *gp = g_vorn ? g_vorn->gp : nullptr;
+    const char *given = GivenOutputName(s);
     if (gp && (gp->flags & GP_NUMBERED_NAMES)) {
         char format[sizeof gp->format + 1];
         std::snprintf(format, sizeof format, "%.*s", static_cast<int>(sizeof gp->format), gp->format);
-        VnFormatName(buffer, size, format, "sd", s->outputName, frame);
-    } else {
-        std::snprintf(buffer, size, "%s", s->outputName);
+        return VnFormatName(buffer, size, format, "sd", given, frame);
     }
+    return std::snprintf(buffer, size, "%s", given) < static_cast<int>(size);
+}
+
+std::string FramePictureWholeName(const RenderSettings *s, int frame)
+{
+    // Room for the longest name a string can give and what a format adds.
+    std::string name(16384, '\0');
+    FramePictureName(name.data(), name.size(), s, frame);
+    name.resize(std::strlen(name.c_str()));
+    return name;
 }
 
 void FrameOutputName(char *buffer, size_t size, const RenderSettings *s, int frame)

@@ -6,12 +6,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct RenderSettings;
 
 // The output picture name, numbered with the animation's name format
-// while PLAY runs.
-void FramePictureName(char *buffer, size_t size, const RenderSettings *settings, int frame);
+// while PLAY runs; 1 when it fitted the buffer, 0 when it was cut.
+int FramePictureName(char *buffer, size_t size, const RenderSettings *settings, int frame);
+// The same name whole, however long.
+std::string FramePictureWholeName(const RenderSettings *settings, int frame);
+// Keeps the output picture name RSPEC was given when the settings' field
+// cannot hold it, so that the picture names it whole (and is refused)
+// rather than writing to its cut start; a name that fits forgets it.
+void FrameNoteOutputName(const char *given);
 // IsFileOutputFormat and FrameOutputName: core/host.h.
 // The picture number of a material's picture-index channel for a frame
 // (kind 3 back and forth, any other kind except 1 a cycle).

@@ -11,6 +11,7 @@
 #include "model/object_tree.h"
 #include "model/render_settings.h"
 #include "pictures/field_interlacer.h"
+#include "pictures/picture_writer.h"
 #include "pictures/post_processor_list.h"
 #include "pictures/ren_out.h"
 #include "ren/render_entry.h"
@@ -19,6 +20,7 @@
 #include "stand/stop_signals.h"
 #include "vnl/string_literal.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdarg>
 #include <cstring>
@@ -95,7 +97,7 @@ int OutputClassForFormat(RenderSettings *s)
     return id;
 }
 
-void PrepareOutputName(RenderSettings *s)
+int PrepareOutputName(RenderSettings *s)
 {
     OutputClassForFormat(s);
     if (s->memoryBudget == 0) {
@@ -107,18 +109,21 @@ void PrepareOutputName(RenderSettings *s)
     s->time = gp ? gp->time : 0.0;
     if (s->outputName[0] == '\0')
         std::strcpy(s->outputName, "noname");
-    if ((s->flags & RS_INTERLACE) && IsFileOutputFormat(s->outputFormat)) {
-        // A frame rendered as a field goes to "Base", where the interlacer
-        // takes the pair of the even and the odd frame.
-        const std::string field = FieldPictureName(s->frame);
-        if (field.size() < sizeof s->fileName)
-            std::memcpy(s->fileName, field.c_str(), field.size() + 1);
-        else
-            s->fileName[0] = '\0';  // too long for the name field: no file can be opened
-    } else {
-        FramePictureName(s->fileName, sizeof s->fileName, s, s->frame);
-    }
+    // A frame rendered as a field goes to "Base", where the interlacer
+    // takes the pair of the even and the odd frame.
+    const std::string name = (s->flags & RS_INTERLACE) && IsFileOutputFormat(s->outputFormat)
+                                 ? FieldPictureName(s->frame)
+                                 : FramePictureWholeName(s, s->frame);
     s->subSamples = static_cast<int16_t>(gp && gp->samples > 1 ? 4 * gp->samples : 0);
+    // A name cut to the field would be another file's: none is opened.
+    if (name.size() >= sizeof s->fileName) {
+        s->fileName[0] = '\0';
+        if (s->outputClass)
+            WriterShowCannotWrite(name.c_str(), ENAMETOOLONG);
+        return 0;
+    }
+    std::memcpy(s->fileName, name.c_str(), name.size() + 1);
+    return 1;
 }
 
 int RenderOnePicture()
@@ -126,11 +131,13 @@ int RenderOnePicture()
     RenderSettings *s = g_vorn->renderSettings;
     StopSignalsPictureBegin();
     s->progress = ProgressBegin(nullptr, CatalogueText(36));
-    PrepareOutputName(s);
+    const bool named = PrepareOutputName(s);
     int result = 0;
     bool picturesLoaded = false;
-    ObjectNode *scene = s->outputClass ? TakeSceneCopy() : nullptr;
-    if (!s->outputClass) {
+    ObjectNode *scene = s->outputClass && named ? TakeSceneCopy() : nullptr;
+    if (!named && s->outputClass) {
+        // Said by PrepareOutputName.
+    } else if (!s->outputClass) {
         SetErrorPos(kModule, __LINE__);
         ShowError(11808, static_cast<int>(s->outputFormat));
     } else if (!scene) {

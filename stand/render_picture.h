@@ -17,8 +17,10 @@ struct RenderContext;
 // when it was made, 0 otherwise (reported).
 int RenderOnePicture();
 // The per-picture fields: class, memory budget, frame and time, the name
-// of the file written, the motion-blur sub-samples.
-void PrepareOutputName(RenderSettings *settings);
+// of the file written, the motion-blur sub-samples. 0 when that name does
+// not fit its field (it is then empty, and a picture-file format says so
+// as a picture that cannot be written).
+int PrepareOutputName(RenderSettings *settings);
 // The output class id for the format code (0 for none); stored in the
 // settings. Code 0 becomes 4; a file is always written whole.
 int OutputClassForFormat(RenderSettings *settings);

@@ -1,10 +1,11 @@
 // The stop signals (see stop_signals.h). The handler only touches
-// sig_atomic_t flags, the render abort flag and the temporaries' table,
-// whose removal is safe inside a handler; the orderly end after an aborted
-// picture runs outside it.
+// sig_atomic_t flags, the render abort flag, the temporaries' table and the
+// private directory, whose removal is safe inside a handler; the orderly
+// end after an aborted picture runs outside it.
 #include "stand/stop_signals.h"
 
 #include "core/host.h"
+#include "platform/kernel/kernel.h"
 #include "platform/kernel/replace_file.h"
 #include "stand/exit_engine.h"
 
@@ -17,9 +18,11 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 volatile std::sig_atomic_t g_seen = 0;
 volatile std::sig_atomic_t g_inPicture = 0;
 
-// Ends by the signal itself, so the parent sees which one it was.
+// Ends by the signal itself, so the parent sees which one it was; the
+// exit handlers do not run then, so the private directory goes here.
 void EndBySignal(int number)
 {
+    KernelRemovePrivateDirNow();
     std::signal(number, SIG_DFL);
     std::raise(number);
 }

@@ -2,7 +2,8 @@
 // first one sets the render abort that "Cancel" sets, so the picture ends
 // as a user abort and the program then ends by that signal; a second one,
 // or one outside a picture, ends the program at once, removing the
-// temporary files of pictures being written.
+// temporary files of pictures being written. Either way the engine's
+// private directory goes with the program.
 #ifndef VORN_STAND_STOP_SIGNALS_H
 #define VORN_STAND_STOP_SIGNALS_H
 

@@ -11,6 +11,7 @@
 #include "core/iff.h"
 #include "core/name_format.h"
 #include "model/render_settings.h"
+#include "stand/frame_pictures.h"
 #include "stand/frame_times.h"
 #include "stand/progress.h"
 #include "stand/project_load.h"
@@ -179,6 +180,7 @@ void VnlRSpecWord(VnlContext *c)
     CopyText(s->backgroundName, sizeof s->backgroundName, background);
     CopyText(s->envMapName, sizeof s->envMapName, envMap);
     CopyText(s->outputName, sizeof s->outputName, output);
+    FrameNoteOutputName(output);
     s->renderMode = static_cast<int16_t>(mode);
     s->outputFormat = static_cast<int16_t>(format);
     s->ditherMode = static_cast<uint8_t>(ditherMode);

@@ -44,5 +44,9 @@ std::string KernelPrivateFile(const std::string &name);
 // Removes the private directory and its files now; the next use makes a
 // new one.
 void KernelRemovePrivateDir();
+// The same for a process about to end by a signal: safe inside a signal
+// handler, it removes the files named through KernelPrivateFile and the
+// directory with plain system calls.
+void KernelRemovePrivateDirNow();
 
 #endif

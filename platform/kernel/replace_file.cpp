@@ -79,6 +79,45 @@ bool ResolveTarget(const char *target, char (&out)[PATH_MAX])
     return true;
 }
 
+// The longest file name the directory of `path` takes.
+size_t NameLimit(const char *path, size_t directoryBytes)
+{
+    char directory[PATH_MAX];
+    if (directoryBytes == 0) {
+        std::memcpy(directory, ".", 2);
+    } else {
+        std::memcpy(directory, path, directoryBytes);
+        directory[directoryBytes] = '\0';
+    }
+    const long limit = pathconf(directory, _PC_NAME_MAX);
+    return limit > 0 ? size_t(limit) : size_t(NAME_MAX);
+}
+
+// The temporary's name pattern beside `target`: its name and the suffix,
+// the name cut short (at a character's start) where that would pass the
+// directory's name limit, so a temporary fits whenever the target does.
+bool TemporaryPattern(const char *target, char *out)
+{
+    const size_t length = std::strlen(target);
+    const char *slash = std::strrchr(target, '/');
+    const size_t directoryBytes = slash ? size_t(slash - target) + 1 : 0;
+    const size_t limit = NameLimit(target, directoryBytes);
+    size_t name = length - directoryBytes;
+    if (name > limit) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    const size_t room = limit > sizeof kSuffix - 1 ? limit - (sizeof kSuffix - 1) : 0;
+    if (name > room) {
+        name = room;
+        while (name > 0 && (static_cast<unsigned char>(target[directoryBytes + name]) & 0xC0) == 0x80)
+            --name;
+    }
+    std::memcpy(out, target, directoryBytes + name);
+    std::memcpy(out + directoryBytes + name, kSuffix, sizeof kSuffix);
+    return true;
+}
+
 }  // namespace
 
 int KernelTemporaryOpen(const char *target, int16_t *handle)
@@ -100,9 +139,10 @@ int KernelTemporaryOpen(const char *target, int16_t *handle)
         slot.state.store(kFree);
         return -1;
     }
-    const size_t resolved = std::strlen(slot.target);
-    std::memcpy(slot.temporary, slot.target, resolved);
-    std::memcpy(slot.temporary + resolved, kSuffix, sizeof kSuffix);
+    if (!TemporaryPattern(slot.target, slot.temporary)) {
+        slot.state.store(kFree);
+        return -1;
+    }
     const int fd = mkstemp(slot.temporary);
     if (fd < 0) {
         const int error = errno;

@@ -10,9 +10,12 @@
 
 // Creates a new temporary file beside `target` (beside the file it names
 // when it is a symbolic link), readable and writable, with the permissions
-// the target has (a new target gets those the umask allows). Returns its
-// descriptor and sets *handle (never 0); -1 with errno set and *handle 0
-// when it cannot be made.
+// the target has (a new target gets those the umask allows). It is named
+// after the target with a dot and six characters added; a name too long
+// for that is cut short first, so the temporary fits wherever the target
+// does. Returns its descriptor and sets *handle (never 0); -1 with errno
+// set and *handle 0 when it cannot be made (ENAMETOOLONG for a target
+// whose own name passes the directory's limit).
 int KernelTemporaryOpen(const char *target, int16_t *handle);
 // The temporary's path; "" for handle 0.
 const char *KernelTemporaryName(int16_t handle);

@@ -251,7 +251,8 @@ int AllocMaskBands(RenderContext *context)
     b = std::max(b, std::min(wanted, H / kMinWantedBand));
     for (;; ++b) {
         const uint64_t h = (H / b / 2) * 2;
-        if (h == 0)
+        // A grid of one row is one band of the least even height, two.
+        if (h == 0 && (H != 1 || b != 1))
             return 0;
         const uint64_t band = b * h != H ? h + 2 : h;
         if (band >= bound)
@@ -544,7 +545,9 @@ int FillObjectCoverage(RenderContext *context, ScreenOutline *outline)
     std::memset(mask->bandStart, 0, static_cast<size_t>(mask->bandBytes));
     if (!fits)
         std::memset(mask->bandStart, 0xFF, static_cast<size_t>(mask->bandBytes));
-    else if (outline->count >= 3)
+    else if (outline->count >= 3 || (outline->count > 0 && (mask->width == 1 || mask->height == 1)))
+        // On a grid one cell high or wide every outline clips to a segment
+        // of cells, or one cell, which is what it covers.
         FillPolygonRows(mask, mask->bandStart, static_cast<int>(outline->count), outline->vertices, from, from + rows);
     std::memcpy(outline->mask, mask->bandStart, static_cast<size_t>(mask->bandBytes));
     if (static_cast<size_t>(mask->bandBytes) < BandMaskBytes(context))

@@ -196,7 +196,9 @@ int ProjectBoundPoints(RenderContext *context, const V3 *points, ScreenOutline *
     if (minX >= context->gridW || minY >= context->gridH || maxX < 0 || maxY < 0)
         return SCREEN_OFF;
     const int count = ConvexHull2D(context, n);
-    if (count < 2)
+    // On a grid one cell high or wide an outline can clip to one cell.
+    const bool thin = context->gridW == 1 || context->gridH == 1;
+    if (count < (thin ? 1 : 2))
         return SCREEN_OFF;
     ScreenOutline *made = AllocOutline(context, count);
     if (!made)

@@ -37,6 +37,17 @@ TEST(NameFormat, FramePictureNamesTakeOneNumber)
     }
 }
 
+TEST(NameFormat, ALongNameGoesInWholeAndOnlyTheBufferCutsIt)
+{
+    const std::string name(3000, 'x');
+    std::string out(4000, '?');
+    EXPECT_EQ(VnFormatName(out.data(), out.size(), "%s%03d.pic", "sd", name.c_str(), 7), 1);
+    EXPECT_EQ(std::string(out.c_str()), name + "007.pic");
+    char field[256];
+    EXPECT_EQ(VnFormatName(field, sizeof field, "%s%03d.pic", "sd", name.c_str(), 7), 0);
+    EXPECT_EQ(std::string(field), name.substr(0, 255));
+}
+
 TEST(NameFormat, NumberedOutputNamesTakeTheNameAndTheFrame)
 {
     char out[64];

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -145,6 +146,37 @@ TEST_F(PictureFiles, AFailedPictureLeavesThePictureOfItsNameWhole)
         EXPECT_EQ(run.err.find(said) != std::string::npos, *c.reason != '\0') << c.what << run.err;
         for (const std::string &t : left)
             std::remove(t.c_str());
+    }
+}
+
+TEST_F(PictureFiles, AStopSignalDuringAJpegPictureLeavesNothingOfTheEngines)
+{
+    // The engine's private directory goes inside "Base", here.
+    std::filesystem::create_directory(dir.file("base"));
+    dir.write("vorn.ini", "[Paths]\nBase=" + dir.file("base") + "\n");
+    std::string jpeg = Scene("old.jpg", 1000, 800, 8);
+    jpeg.replace(jpeg.find("\n2 2 "), 5, "\n2 9 ");  // render mode 2, format 9
+    dir.write("slow.vnl", jpeg);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+        auto run = Start("slow.vnl");
+        // Rows are coming once the private directory's "tmp.ppm" (under its
+        // own temporary name until it is whole) grows.
+        bool coming = false;
+        for (int i = 0; i < 3000 && !coming; ++i) {
+            std::error_code ec;
+            for (const auto &entry : std::filesystem::recursive_directory_iterator(dir.file("base"), ec))
+                coming = coming || (entry.path().filename().string().rfind("tmp.ppm", 0) == 0 &&
+                                    entry.file_size(ec) > 10000);
+            if (!coming)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(coming) << strsignal(number);
+        kill(run->pid(), number);
+        const ProgramRun done = run->Finish();
+        EXPECT_EQ(done.signal, number) << strsignal(number) << done.err;
+        EXPECT_TRUE(std::filesystem::is_empty(dir.file("base"))) << strsignal(number);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("old.jpg"))) << strsignal(number);
+        EXPECT_TRUE(TemporariesBeside(dir.file("old.jpg")).empty()) << strsignal(number);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "tests/support/run_program.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -110,7 +111,18 @@ ProgramStart::ProgramStart(const std::string &program, const std::vector<std::st
     std::vector<std::string> envText = ProgramEnvironment("VORN_HEADLESS=1");
     std::vector<char *> argv = SpawnPointers(argvText), envp = SpawnPointers(envText);
 
-    int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    // The stop signals reach the run as they reach a program started from
+    // a terminal, also when this test runs as a background job.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&stops, number);
+    posix_spawnattr_setsigdefault(&attributes, &stops);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    int rc = posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
         throw std::runtime_error("cannot start " + program);

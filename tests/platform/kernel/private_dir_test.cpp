@@ -1,5 +1,5 @@
 // The engine's private temporary directory: made inside "Base", its own for
-// each run, and gone after the run.
+// each run, and gone after the run, also after one ended by a signal.
 #include "platform/kernel/kernel.h"
 #include "tests/support/run_program.h"
 
@@ -34,6 +34,22 @@ TEST(PrivateDir, IsMadeInsideBaseAndRemovedWithItsFiles)
     std::ofstream(KernelPrivateFile("tmp.ppm")) << "P6 1 1 255 abc";
     KernelRemovePrivateDir();
     EXPECT_FALSE(IsDirectory(dir));
+    KernelSetProfileFiles({});
+}
+
+TEST(PrivateDir, TheRemovalForASignalTakesTheDirectoryAndItsNamedFiles)
+{
+    TempDir base;
+    base.write("vorn.ini", "[Paths]\nBase=" + base.path() + "\n");
+    KernelSetProfileFiles({base.file("vorn.ini")});
+    KernelRemovePrivateDir();
+    const std::string dir = KernelPrivateDir();
+    ASSERT_FALSE(dir.empty());
+    std::ofstream(KernelPrivateFile("tmp.ppm")) << "P6 1 1 255 abc";
+    KernelRemovePrivateDirNow();
+    EXPECT_FALSE(IsDirectory(dir));
+    KernelRemovePrivateDirNow();  // once gone, nothing more to do
+    KernelRemovePrivateDir();
     KernelSetProfileFiles({});
 }
 

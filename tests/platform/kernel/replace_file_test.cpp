@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -105,6 +106,28 @@ TEST(ReplaceFile, ARemovedOrKeptTemporaryLeavesTheTargetAlone)
     EXPECT_LT(KernelTemporaryOpen(dir.file("missing/out.pic").c_str(), &none), 0);
     EXPECT_EQ(errno, ENOENT);
     EXPECT_EQ(none, 0);
+}
+
+TEST(ReplaceFile, ATemporaryFitsBesideEveryNameTheDirectoryTakes)
+{
+    TempDir dir;
+    for (const size_t length : {1u, 200u, 248u, 249u, 250u, 254u, 255u}) {
+        const std::string name = dir.file(std::string(length, 'n'));
+        int16_t handle = WriteTemporary(name, "picture");
+        ASSERT_NE(handle, 0) << length << " characters: " << std::strerror(errno);
+        const std::filesystem::path temporary = KernelTemporaryName(handle);
+        EXPECT_EQ(temporary.parent_path(), std::filesystem::path(dir.path())) << length;
+        EXPECT_LE(temporary.filename().string().size(), 255u) << length;
+        EXPECT_TRUE(KernelTemporaryCommit(&handle)) << length;
+        EXPECT_EQ(ReadFileText(name), "picture") << length;
+        std::filesystem::remove(name);
+    }
+    // A name the directory cannot take has no temporary either.
+    int16_t none = 5;
+    EXPECT_LT(KernelTemporaryOpen(dir.file(std::string(256, 'n')).c_str(), &none), 0);
+    EXPECT_EQ(errno, ENAMETOOLONG);
+    EXPECT_EQ(none, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 }  // namespace

@@ -47,6 +47,17 @@ TEST_F(Masks, BandHeightWithRoomForEverything)
     EXPECT_EQ(AllocMaskBands(ctx()), 48) << "an odd height takes one more row";
 }
 
+TEST_F(Masks, AGridOfOneRowIsOneBandOfTwoRows)
+{
+    for (const int width : {1, 2, 64, 256}) {
+        ctx()->gridW = static_cast<int16_t>(width);
+        ctx()->gridH = 1;
+        EXPECT_EQ(AllocMaskBands(ctx()), 2) << width << " cells wide";
+        FreeRenderPools(ctx());
+        ResetRenderPools(ctx());
+    }
+}
+
 TEST_F(Masks, BandSizesAreComputedWithoutOverflow)
 {
     // 256 x 256 cells and 100000 masks overflow 32 bits in the first guess.
