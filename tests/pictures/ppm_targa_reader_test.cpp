@@ -97,6 +97,7 @@ TEST_F(PpmTarga, RefusedFilesFailWithTheirMessage)
     ASSERT_TRUE(RunTool(dir.path(), "convert src.ppm -compress none little.tif"));
     ASSERT_TRUE(RunTool(dir.path(), "convert src.ppm -endian MSB -compress none big.tif"));
     ASSERT_TRUE(RunTool(dir.path(), "convert src.ppm gif87:old.gif && convert src.ppm new.gif"));
+    ASSERT_TRUE(RunTool(dir.path(), "ppmtopgm src.ppm > grey.pgm && convert src.ppm pic.png"));
     Write("huge.ppm", "P6\n99999 99999\n255\n" + std::string(64, '\x55'));
     Write("zero.ppm", "P6\n0 4\n255\n");
     Write("comment.ppm", "P6\n# made by hand\n1 1\n255\n\x01\x02\x03");
@@ -114,7 +115,7 @@ TEST_F(PpmTarga, RefusedFilesFailWithTheirMessage)
         {"little.tif", 2026}, {"big.tif", 2026},    {"old.gif", 2026},       {"new.gif", 2026},
         {"huge.ppm", 2026},   {"zero.ppm", 0},      {"comment.ppm", 0},      {"longmagic.ppm", 0},
         {"short.ppm", 0},     {"short.tga", 0},     {"empty.tga", 2064},      {"otherform.iff", 2026},
-        {"random.bin", 2026},
+        {"random.bin", 2026}, {"grey.pgm", 2026},  {"pic.png", 2026},
     };
     for (const auto &c : cases) {
         Shown().clear();

@@ -50,7 +50,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadCommandLine,
         BadLine{{"-m"}, true, "-m"},
         BadLine{{"-c"}, true, "-c"},
         BadLine{{"-w", "front", "-r"}, true, "-r"},
-        BadLine{{"-c", "-q"}, true, "-q"}));
+        BadLine{{"-c", "-q"}, true, "-q"},
+        // A text that begins with a dash is read as an option.
+        BadLine{{"-c", "-1 ."}, true, "-1 ."},
+        // Each size has a lower limit too: what the interpreter needs for
+        // its own words.
+        BadLine{{"-R", "36,1,1,1330,1"}, false, ""},
+        BadLine{{"-R", "37,0,1,1330,1"}, false, ""},
+        BadLine{{"-R", "37,1,0,1330,1"}, false, ""},
+        BadLine{{"-R", "37,1,1,1329,1"}, false, ""},
+        BadLine{{"-R", "37,1,1,1330,0"}, false, ""},
+        BadLine{{"-R", "37,1,1,1330,2147483648"}, false, ""}));
 
 TEST(CommandLine, EveryUnknownOptionIsReportedOnce)
 {
@@ -64,6 +74,14 @@ TEST(CommandLine, GoodSizesAndBudgetAreAccepted)
 {
     ProgramRun run = RunProgram({"-R", "60000,3000,500,40000,200", "-m", "1000000", "-wfront", "top"});
     EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(CommandLine, TheSmallestSizesRunATextThatABlankKeepsFromBeingAnOption)
+{
+    ProgramRun run = RunProgram({"-R", "37,1,1,1330,1", "-c", " -1 ."});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, std::string(kBanner) + "-1 \n");
     EXPECT_EQ(run.err, "");
 }
 
