@@ -94,7 +94,7 @@ protected:
         dir.write("scene.prj", std::string(project.data.begin(), project.data.end()));
         return RunProgram({option, "scene.prj"}, "", dir.path());
     }
-    // The picture files the run left, sorted.
+    // The files the runs left beside the project, sorted.
     std::vector<std::string> Pictures() const
     {
         std::vector<std::string> names;
