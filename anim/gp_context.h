@@ -50,6 +50,11 @@ enum GpVariable {
 // 4 x samples, must fit 16 bits, and every sample walks the tree 4 times.
 constexpr int32_t kGpMaxSamples = 8191;
 
+// The arguments every numbered picture name is made with, in this order:
+// the output name and the frame number. A name format that does not take
+// exactly these (core/name_format.h) would give frames one name.
+constexpr const char *kGpNameFormatArguments = "sd";
+
 struct GpContext {
     // Settings.
     int32_t frames;

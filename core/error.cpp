@@ -14,6 +14,7 @@ namespace {
 
 char g_file[80] = "";
 int g_line = 0;
+unsigned g_reports = 0;
 
 }  // namespace
 
@@ -31,6 +32,7 @@ int SetErrorPos(const char *file, int line)
 }
 
 const char *ErrorPosFile() { return g_file; }
+unsigned ErrorReportCount() { return g_reports; }
 int ErrorPosLine() { return g_line; }
 
 void FormatCatalogueText(char *out, size_t size, int number, va_list args)
@@ -48,6 +50,7 @@ int ShowError(int number, ...)
     va_start(args, number);
     FormatCatalogueText(text, sizeof text, number, args);
     va_end(args);
+    ++g_reports;
     VornRequest(CatalogueText(2002), "%s \n%s %ld\n%s", CatalogueText(2272), g_file, static_cast<long>(g_line), text);
     return 0;
 }

@@ -12,6 +12,9 @@ int SetErrorPos(const char *file, int line);
 // Shows catalogue message `number` formatted with the arguments, under the
 // last position set; returns 0 so callers can return it as their failure.
 int ShowError(int number, ...);
+// How many reports ShowError has made in this run: a caller that fails
+// after a call can tell whether the callee has already said why.
+unsigned ErrorReportCount();
 // The last position set (for tests and for the exit report).
 const char *ErrorPosFile();
 int ErrorPosLine();

@@ -191,7 +191,7 @@ int VnIffReadForm(FILE *stream, IffChunkFunction function, LoadRequest *request,
     const int64_t typeStart = streamMode ? 0 : Tell(stream);
     const uint32_t type = VnIffReadFormType(group, stream);
     if (!type)
-        return 0;
+        return Damaged(__LINE__);
     if (type != IffId("VORN")) {
         char groupText[5], typeText[5];
         IffIdText(group->id, groupText);
@@ -239,9 +239,7 @@ int VnIffReadForm(FILE *stream, IffChunkFunction function, LoadRequest *request,
 int VnIffReadFile(FILE *stream, IffChunkFunction function, LoadRequest *request)
 {
     ChunkHeader header;
-    if (!VnIffReadChunkHeader(&header, stream))
-        return 0;
-    uint32_t id = IffHeaderId(&header);
+    uint32_t id = VnIffReadChunkHeader(&header, stream) ? IffHeaderId(&header) : 0;
     if (id != IffId("FORM") && id != IffId("LIST")) {
         SetErrorPos(kModule, __LINE__);
         return ShowError(2030);

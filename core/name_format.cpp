@@ -52,6 +52,25 @@ void AppendFormatted(std::string &text, const char *spec, T value)
 
 }  // namespace
 
+int VnNameFormatTakes(const char *format, const char *kinds)
+{
+    const char *next = kinds ? kinds : "";
+    for (const char *p = format ? format : ""; *p; ++p) {
+        if (*p != '%')
+            continue;
+        if (p[1] == '%') {
+            ++p;
+            continue;
+        }
+        size_t length = *next ? SpecLength(p + 1, *next) : 0;
+        if (length == 0)
+            return 0;
+        ++next;
+        p += length;
+    }
+    return *next == '\0';
+}
+
 int VnFormatName(char *out, size_t size, const char *format, const char *kinds, ...)
 {
     if (!out || size == 0)

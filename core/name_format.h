@@ -14,4 +14,10 @@
 // terminated; 1 when it fitted, 0 when it was cut.
 int VnFormatName(char *out, size_t size, const char *format, const char *kinds, ...);
 
+// 1 when VnFormatName would take exactly the conversions of `kinds` from
+// the format, in their order, and every other '%' of it is half of a "%%";
+// 0 when a conversion is missing, out of order, doubled or malformed (and
+// so would stand in the name as literal text).
+int VnNameFormatTakes(const char *format, const char *kinds);
+
 #endif

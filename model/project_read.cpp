@@ -1,12 +1,15 @@
 // The per-chunk function of project files and the readers of the version,
 // material and object chunks. Each chunk kind has a select bit in the load
 // request; unselected and passed-over kinds are skipped. Nested "FORM" and
-// "LIST" groups are read with the same mask into a fresh request.
+// "LIST" groups are read with the same mask into a fresh request. A chunk
+// that stops the load always says why: the reader's own report, or that
+// the file is damaged.
 #include "model/project_read.h"
 
 #include "anim/gp_context.h"
 #include "core/engine_globals.h"
 #include "core/error.h"
+#include "core/name_format.h"
 #include "model/object_stream.h"
 #include "model/object_tree.h"
 #include "model/project_values.h"
@@ -16,6 +19,7 @@
 #include "platform/vorn/global_context.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -42,6 +46,39 @@ int ReadAnimationChunk(FILE *stream, ChunkHeader *header, LoadRequest *)
         return ShowError(2064);
     }
     return ReadAnimationSettings(stream);
+}
+
+// The data of one chunk as a stream of its own.
+struct ChunkData {
+    std::vector<char> bytes;
+    FILE *stream = nullptr;
+    ~ChunkData()
+    {
+        if (stream)
+            std::fclose(stream);
+    }
+};
+
+// Reads `size` bytes from the stream into `data` and opens them; false
+// when there are none or the file holds fewer. Read in pieces, so that a
+// damaged size fails at the end of the data instead of asking for all of
+// it at once.
+bool ReadChunkData(FILE *stream, uint32_t size, ChunkData *data)
+{
+    constexpr size_t kPiece = 65536;
+    size_t left = size;
+    while (left) {
+        const size_t piece = left < kPiece ? left : kPiece;
+        const size_t at = data->bytes.size();
+        data->bytes.resize(at + piece);
+        if (std::fread(data->bytes.data() + at, 1, piece, stream) != piece)
+            return false;
+        left -= piece;
+    }
+    if (data->bytes.empty())
+        return false;
+    data->stream = fmemopen(data->bytes.data(), data->bytes.size(), "rb");
+    return data->stream != nullptr;
 }
 
 struct ChunkKind {
@@ -120,12 +157,20 @@ int ProjectChunkDispatch(FILE *stream, ChunkHeader *header, LoadRequest *request
         } else if (!(request->selectMask & kind->selectBit)) {
             result = VnIffSkipChunk(header, stream, request);
         } else {
+            const unsigned reports = ErrorReportCount();
             if (kind->reader)
                 result = kind->reader(stream, header, request);
             else
                 result = VnIffSkipChunk(header, stream, request);
-            if (result <= 0)
+            if (result <= 0) {
+                // A reader that ran out of data may fail without a word;
+                // the load still says why it stopped.
+                if (ErrorReportCount() == reports) {
+                    SetErrorPos(kModule, __LINE__);
+                    ShowError(2064);
+                }
                 return 0;
+            }
             ++request->counters[kind->counter];
         }
     }
@@ -169,20 +214,29 @@ int ReadObjectHeader(FILE *stream)
     return id == 0 ? static_cast<int>(CLASS_EXTMAT) : static_cast<int>(id);
 }
 
-int ReadMaterialChunk(FILE *stream, ChunkHeader *, LoadRequest *)
+int ReadMaterialChunk(FILE *stream, ChunkHeader *header, LoadRequest *)
 {
-    int id = ReadObjectHeader(stream);
-    if (id < 0)
-        return 0;
+    // The material reads from its chunk's bytes alone: one whose data is
+    // short meets their end, not the chunks behind it, and only it is lost.
+    ChunkData data;
+    if (!ReadChunkData(stream, header->size, &data)) {
+        SetErrorPos(kModule, __LINE__);
+        return ShowError(2064);
+    }
+    int id = ReadObjectHeader(data.stream);
+    if (id < 0) {
+        SetErrorPos(kModule, __LINE__);
+        return ShowError(2064);
+    }
     // Only a material class may make the object of a material chunk.
     if (!ClassDerivesFrom(static_cast<unsigned>(id), CLASS_MATERIAL)) {
         SetErrorPos(kModule, __LINE__);
-        return ShowError(2064);
+        return ShowError(2282, id);
     }
     void *material = VnObjCreate(static_cast<unsigned>(id), nullptr);
     if (!material)
         return 0;
-    if (VnSendMsg(material, 9, reinterpret_cast<intptr_t>(stream)))
+    if (VnSendMsg(material, 9, reinterpret_cast<intptr_t>(data.stream)))
         VnSendMsg(material, 18, reinterpret_cast<intptr_t>(&g_vorn->materials));
     else
         VnSendMsg(material, 2, 0);
@@ -224,6 +278,8 @@ int ReadAnimationSettings(FILE *f)
     const size_t screenBytes = wind ? 138 : 139;
     char screen[139];
     uint8_t pad;
+    char previousFormat[sizeof gp->format];
+    std::memcpy(previousFormat, gp->format, sizeof previousFormat);
     bool ok = VnReadI32(&gp->frames, 1, f) && VnReadF64(&gp->time, 1, f) &&
               VnReadI8(gp->scrfilename, sizeof gp->scrfilename, f) && VnReadI32(&gp->flags, 1, f) &&
               VnReadI8(gp->format, formatBytes, f) && VnReadI8(screen, screenBytes, f);
@@ -232,10 +288,20 @@ int ReadAnimationSettings(FILE *f)
     ok = ok && VnReadI8(gp->framecmd, sizeof gp->framecmd, f) && VnReadI8(&pad, 1, f) &&
          VnReadI32(&gp->currentfrm, 1, f) && VnReadF64(&gp->endtime, 1, f) && VnReadI32(&gp->samples, 1, f) &&
          VnReadF64(&gp->seconds, 1, f) && VnReadI32(gp->projectWords, 96, f);
+    // A format that fills its whole field has no room for its ending zero.
+    char formatText[sizeof gp->format + 1];
+    std::memcpy(formatText, gp->format, sizeof gp->format);
+    formatText[sizeof gp->format] = 0;
+    const bool formatFits = std::strlen(formatText) < sizeof gp->format;
     gp->scrfilename[sizeof gp->scrfilename - 1] = 0;
     gp->format[sizeof gp->format - 1] = 0;
     gp->screen[sizeof gp->screen - 1] = 0;
     gp->framecmd[sizeof gp->framecmd - 1] = 0;
+    // A format that cannot give each frame its own name never stays: the
+    // one held before is kept, and the load fails before any frame is made.
+    const bool formatTakes = formatFits && VnNameFormatTakes(gp->format, kGpNameFormatArguments);
+    if (!formatTakes)
+        std::memcpy(gp->format, previousFormat, sizeof gp->format);
     if (!ok)
         return 0;
     // A sample count above the most a frame may take is a damaged value.
@@ -243,6 +309,12 @@ int ReadAnimationSettings(FILE *f)
         gp->samples = 1;
         SetErrorPos(kModule, __LINE__);
         return ShowError(2064);
+    }
+    if (!formatTakes) {
+        SetErrorPos(kModule, __LINE__);
+        if (!formatFits)
+            return ShowError(2288, formatText, static_cast<int>(sizeof gp->format - 1));
+        return ShowError(2286, formatText);
     }
     gp->screen[0] = 0;
     return 1;

@@ -131,6 +131,26 @@ void DefaultRenderSettings(RenderSettings *s)
     VnNewList(&s->filters);
 }
 
+const char *RenderSizeOutOfRange(int64_t width, int64_t height, int64_t windowX, int64_t windowY, int64_t windowW,
+                                 int64_t windowH)
+{
+    const struct {
+        const char *name;
+        int64_t value, low, high;
+    } ranges[] = {
+        {"width", width, 1, INT16_MAX},
+        {"height", height, 1, INT16_MAX},
+        {"windowX", windowX, 0, width - 1},
+        {"windowY", windowY, 0, height - 1},
+        {"windowW", windowW, 0, width - windowX},
+        {"windowH", windowH, 0, height - windowY},
+    };
+    for (const auto &r : ranges)
+        if (r.value < r.low || r.value > r.high)
+            return r.name;
+    return nullptr;
+}
+
 void ClampRenderSettings(RenderSettings *s)
 {
     s->antiAlias = Clamp16(s->antiAlias, 0, kMaxAntiAlias);
@@ -155,11 +175,27 @@ void ClampRenderSettings(RenderSettings *s)
 int ReadRenderSettings(FILE *stream, RenderSettings *s)
 {
     int16_t count = 0;
+    const int16_t sizes[6] = {s->width, s->height, s->windowX, s->windowY, s->windowW, s->windowH};
     bool ok = ReadStoredFields(stream, s, &count);
+    const char *outOfRange =
+        ok ? RenderSizeOutOfRange(s->width, s->height, s->windowX, s->windowY, s->windowW, s->windowH) : nullptr;
+    if (outOfRange) {
+        s->width = sizes[0];
+        s->height = sizes[1];
+        s->windowX = sizes[2];
+        s->windowY = sizes[3];
+        s->windowW = sizes[4];
+        s->windowH = sizes[5];
+    }
     ClampRenderSettings(s);
     if (!ok) {
         SetErrorPos(kModule, __LINE__);
         return ShowError(2064);
+    }
+    // RSPEC's rule and text: a project cannot make a picture of another size.
+    if (outOfRange) {
+        SetErrorPos(kModule, __LINE__);
+        return ShowError(2280, outOfRange);
     }
     FreePostProcessorList(&s->filters);
     VnNewList(&s->filters);
@@ -176,7 +212,7 @@ int ReadRenderSettings(FILE *stream, RenderSettings *s)
         // Only a post-processor may stand in the filter list.
         if (!ClassDerivesFrom(static_cast<unsigned>(id), CLASS_POSTPROCESSOR)) {
             SetErrorPos(kModule, __LINE__);
-            return ShowError(2064);
+            return ShowError(2284, id);
         }
         void *filter = VnObjCreate(static_cast<unsigned>(id), nullptr);
         if (!filter)

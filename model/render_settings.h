@@ -84,6 +84,13 @@ struct RenderSettings {
 // part keep what they hold, so a budget given with -m survives.
 void DefaultRenderSettings(RenderSettings *settings);
 
+// The name of the first picture-size or render-window field out of its
+// range (a picture of 1 to 32767 pixels each way, a window inside it), or
+// null when all are in range. RSPEC and the "QREN" reader refuse the same
+// values, so a project cannot make a picture of another size.
+const char *RenderSizeOutOfRange(int64_t width, int64_t height, int64_t windowX, int64_t windowY, int64_t windowW,
+                                 int64_t windowH);
+
 // Brings the values that later code shifts or divides by into their valid
 // ranges (anti-alias level, patch quality, picture size, render window, ...).
 void ClampRenderSettings(RenderSettings *settings);
@@ -91,6 +98,8 @@ void ClampRenderSettings(RenderSettings *settings);
 // The stored fields in the order and widths of the "QREN" chunk, then the
 // filter objects (class-object header and each object's own data). A short
 // read or a filter that cannot be made returns 0; the fields read so far stay.
+// A picture size or render window out of range returns 0 after its report,
+// and the size and window held before stay.
 int ReadRenderSettings(FILE *stream, RenderSettings *settings);
 // The same form; the filter objects write themselves with message 8.
 int WriteRenderSettings(FILE *stream, RenderSettings *settings);

@@ -1,14 +1,18 @@
 // ASPEC: sets the animation settings from the stack, in the order of their
 // fields: frame count, time, base name, flags, numbered-name format, screen
 // text, per-frame VNL text, frame number, samples less one, seconds per time
-// range. Texts longer than their fields are cut.
+// range. The numbered-name format must give each frame its own name: one
+// %s, then one number conversion, within its field; other texts longer than
+// their fields are cut.
 #include "vnl/vnl_internal.h"
 
 #include "anim/gp_context.h"
+#include "core/name_format.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -44,6 +48,16 @@ void VnlAspecWord(VnlContext *c)
     }
     if (!framecmdText || !screenText || !formatText || !nameText) {
         VnlError(c, 2060);
+        return;
+    }
+    // A format cut to its field, or one that leaves out the frame number,
+    // would write every frame over the last.
+    if (std::strlen(formatText) > sizeof gp->format - 1) {
+        VnlError(c, 2288, formatText, static_cast<int>(sizeof gp->format - 1));
+        return;
+    }
+    if (!VnNameFormatTakes(formatText, kGpNameFormatArguments)) {
+        VnlError(c, 2286, formatText);
         return;
     }
     // Samples less one: 0 or less keeps meaning no motion blur.

@@ -156,16 +156,16 @@ void VnlRSpecWord(VnlContext *c)
 
     // Values that the render shifts, divides or allocates by must be in
     // their range; nothing is set when one is not.
-    int64_t width = sizes[0], height = sizes[1];
-    const Range ranges[] = {
+    const Range levels[] = {
         {"antiAlias", antiAlias, 0, 8},
         {"patchQuality", patch, 0, 10},
-        {"width", width, 1, INT16_MAX},
-        {"height", height, 1, INT16_MAX},
-        {"windowX", sizes[2], 0, width - 1},
-        {"windowY", sizes[3], 0, height - 1},
-        {"windowW", sizes[4], 0, width - sizes[2]},
-        {"windowH", sizes[5], 0, height - sizes[3]},
+    };
+    for (const Range &r : levels)
+        CheckRange(c, r);
+    // The picture size and window follow the rule project files follow.
+    if (const char *field = RenderSizeOutOfRange(sizes[0], sizes[1], sizes[2], sizes[3], sizes[4], sizes[5]))
+        VnlError(c, kRangeMessage, field);
+    const Range ranges[] = {
         {"scaleX", sizes[6], 1, 16},
         {"scaleY", sizes[7], 1, 16},
         {"lightSamples", sizes[10], 0, 256},

@@ -123,6 +123,15 @@ const CatalogueEntry kCatalogueEntries[] = {
     {2278, "%d render records"},
     // RSPEC refuses a value out of its field's range.
     {2280, "Value of %s out of range"},
+    // A project's material or filter object of a class that is not
+    // registered or not of that family (a plug-in not loaded, a damaged id).
+    {2282, "Cannot make a material of class %d"},
+    {2284, "Cannot make a filter of class %d"},
+    // A picture-name format from ASPEC or a project that cannot give each
+    // frame a name of its own; the format's text.
+    {2286, "Name format \"%s\" needs one %%s and then one number conversion"},
+    // The same, longer than its field; the format and the most it may hold.
+    {2288, "Name format \"%s\" is longer than %d characters"},
     // Caption and question asked before an incomplete picture file is
     // deleted.
     {11800, "Incomplete picture"},

@@ -58,6 +58,22 @@ TEST(NameFormat, NumberedOutputNamesTakeTheNameAndTheFrame)
     EXPECT_STREQ(out, "%dnoname.pic");
 }
 
+TEST(NameFormat, AFormatTakesItsArgumentsWhenEveryPercentIsOneOfThemOrDoubled)
+{
+    struct Case {
+        const char *format;
+        int takes;
+    } const cases[] = {
+        {"%s%03d.pic", 1}, {"%s%03d.tga", 1}, {"%s%%%d", 1}, {"a%-5sb%xc", 1}, {"%.2s%5.3i", 1},
+        {"f%03d.tga", 0},  {"%d%s", 0},       {"%s%s", 0},   {"%s", 0},        {"%s%d%d", 0},
+        {"%s%d%", 0},      {"%s%1234d", 0},   {"%s%q%d", 0}, {"%%s%d", 0},     {"", 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(VnNameFormatTakes(c.format, "sd"), c.takes) << c.format;
+    EXPECT_EQ(VnNameFormatTakes("plain.iff", ""), 1);
+    EXPECT_EQ(VnNameFormatTakes("back%03d.iff", "d"), 1);
+}
+
 TEST(NameFormat, ALongResultIsCutAndTerminated)
 {
     char out[8];

@@ -27,7 +27,7 @@ Bytes AnimationBytes(bool amig, bool big, const std::string &screen, int32_t sam
 {
     Bytes b(big);
     b.i32(25).f64(0.5).text("base", 256).i32(0x1000);
-    b.text("f%02d.tga", amig ? 10 : 11).text(screen, amig ? 139 : 138);
+    b.text("%s%02d.tga", amig ? 10 : 11).text(screen, amig ? 139 : 138);
     b.text("1 2 +", 256).i8(0).i32(12).f64(0.75).i32(samples).f64(2.5);
     for (int i = 0; i < 96; ++i)
         b.i32(i * 3);
@@ -175,24 +175,28 @@ TEST_F(Project, AClassOfTheWrongFamilyMakesNoMaterialOrFilter)
     struct Case {
         const char *what;
         Bytes chunk;
+        const char *shows;
     } cases[] = {
-        {"filter class as material", Chunk("QMTR", MaterialBytes(TEST_FILTER_CLASS, "x", 1, false))},
-        {"unregistered material", Chunk("QMTR", MaterialBytes(4000, "x", 1, false))},
+        {"filter class as material", Chunk("QMTR", MaterialBytes(TEST_FILTER_CLASS, "x", 1, false)),
+         "Cannot make a material of class 900"},
+        {"unregistered material", Chunk("QMTR", MaterialBytes(4000, "x", 1, false)),
+         "Cannot make a material of class 4000"},
         {"material class as filter", [] {
              SettingsBytes s;
              s.filterCount = 1;
              return Chunk("QREN", SettingsFields(s, false).add(FilterBytes(CLASS_MATERIAL, "m", 1, false)));
-         }()},
+         }(), "Cannot make a filter of class 120"},
         {"other class as filter", [] {
              SettingsBytes s;
              s.filterCount = 1;
              return Chunk("QREN", SettingsFields(s, false).add(FilterBytes(TEST_OTHER_CLASS, "o", 1, false)));
-         }()},
+         }(), "Cannot make a filter of class 902"},
     };
     for (const Case &c : cases) {
         ClearShown();
         EXPECT_EQ(Load(Group("FORM", "VORN", VersionChunk("WIND", 3, 2, false).add(c.chunk))), 0) << c.what;
-        EXPECT_TRUE(Shown(2064)) << c.what;
+        ASSERT_EQ(ShownTexts().size(), 1u) << c.what;
+        EXPECT_NE(ShownTexts()[0].find(c.shows), std::string::npos) << ShownTexts()[0];
         EXPECT_TRUE(VnIsListEmpty(&vorn.materials)) << c.what;
         EXPECT_TRUE(VnIsListEmpty(&rs()->filters)) << c.what;
     }
@@ -211,7 +215,7 @@ TEST_F(Project, AnimationSettingsOfBothMachines)
         EXPECT_EQ(gp->time, 0.5);
         EXPECT_STREQ(gp->scrfilename, "base");
         EXPECT_EQ(gp->flags, 0x1000u);
-        EXPECT_STREQ(gp->format, "f%02d.tga");
+        EXPECT_STREQ(gp->format, "%s%02d.tga");
         EXPECT_EQ(gp->screen[0], 0);  // cleared after reading
         EXPECT_EQ(gp->screen[137], 0);
         EXPECT_EQ(gp->screen[136], 's');
@@ -243,6 +247,45 @@ TEST_F(Project, AMotionBlurSampleCountAbove8191IsADamagedValue)
             EXPECT_EQ(vorn.gp->samples, c.samples);
         }
     }
+}
+
+TEST_F(Project, ANameFormatThatCannotNumberTheFramesFailsTheLoadAndTheFormatBeforeStays)
+{
+    struct Case {
+        const char *format;
+        bool amig;
+        const char *shows;
+    } const cases[] = {
+        {"f%03d.tga", false, "Name format \"f%03d.tga\" needs one %s and then one number conversion"},
+        {"%d%s", false, "Name format \"%d%s\" needs one %s"},
+        {"%s%s", true, "Name format \"%s%s\" needs one %s"},
+        {"b0_%03d.tga", false, "Name format \"b0_%03d.tga\" is longer than 10 characters"},
+    };
+    for (const Case &c : cases) {
+        ClearShown();
+        std::strcpy(vorn.gp->format, "%s%03d.pic");
+        Bytes body = AnimationBytes(c.amig, c.amig, "");
+        // The format field follows frames, time, base name and flags.
+        std::string field(c.format);
+        field.resize(c.amig ? 10 : 11, '\0');
+        std::copy(field.begin(), field.end(), body.data.begin() + 4 + 8 + 256 + 4);
+        Bytes file = Group("FORM", "VORN", VersionChunk(c.amig ? "AMIG" : "WIND", 3, 2, c.amig).add(Chunk("QANI", body)));
+        EXPECT_EQ(Load(file), 0) << c.format;
+        ASSERT_EQ(ShownTexts().size(), 1u) << c.format;
+        EXPECT_NE(ShownTexts()[0].find(c.shows), std::string::npos) << ShownTexts()[0];
+        EXPECT_STREQ(vorn.gp->format, "%s%03d.pic") << c.format;
+    }
+}
+
+TEST_F(Project, AReaderThatRunsOutOfDataStillSaysWhy)
+{
+    // An object chunk cut in its first node, as the last chunk of the file.
+    Bytes node;
+    node.text("cube", 16).i8(4).i8(0).i16(11);
+    ClearShown();
+    EXPECT_EQ(Load(Group("FORM", "VORN", VersionChunk("WIND", 3, 2, false).add(Chunk("QOBJ", node)))), 0);
+    EXPECT_EQ(ShownTexts().size(), 1u);
+    EXPECT_TRUE(Shown(2064));
 }
 
 TEST_F(Project, AShortAnimationChunkFailsTheLoad)

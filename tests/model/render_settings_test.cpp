@@ -5,7 +5,9 @@
 #include "pictures/post_processor_list.h"
 #include "tests/model/project_fixture.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -57,12 +59,6 @@ TEST_F(Settings, ValuesLaterCodeShiftsOrDividesByAreBroughtIntoRange)
         {"anti-alias negative", [](SettingsBytes &s) { s.antiAlias = -3; }, [](const RenderSettings &r) { return r.antiAlias == 0; }},
         {"patch quality", [](SettingsBytes &s) { s.patchQuality = 200; }, [](const RenderSettings &r) { return r.patchQuality == 10; }},
         {"patch quality negative", [](SettingsBytes &s) { s.patchQuality = -1; }, [](const RenderSettings &r) { return r.patchQuality == 0; }},
-        {"zero width", [](SettingsBytes &s) { s.sizes[0] = 0; }, [](const RenderSettings &r) { return r.width == 1 && r.windowX == 0 && r.windowW <= 1; }},
-        {"negative height", [](SettingsBytes &s) { s.sizes[1] = -5; }, [](const RenderSettings &r) { return r.height == 1; }},
-        {"window beyond the picture", [](SettingsBytes &s) { s.sizes[2] = 400; s.sizes[4] = 900; },
-         [](const RenderSettings &r) { return r.windowX == 319 && r.windowW == 1; }},
-        {"negative window", [](SettingsBytes &s) { s.sizes[3] = -7; s.sizes[5] = -2; },
-         [](const RenderSettings &r) { return r.windowY == 0 && r.windowH == 0; }},
         {"zero scale", [](SettingsBytes &s) { s.sizes[6] = 0; }, [](const RenderSettings &r) { return r.scaleX == 1; }},
         {"medium steps -1", [](SettingsBytes &s) { s.mediumSteps = -1; }, [](const RenderSettings &r) { return r.mediumSteps == 0; }},
         {"pixel aspect 0", [](SettingsBytes &s) { s.pixelAspect = 0; }, [](const RenderSettings &r) { return r.pixelAspect == 1.0; }},
@@ -75,6 +71,47 @@ TEST_F(Settings, ValuesLaterCodeShiftsOrDividesByAreBroughtIntoRange)
         ASSERT_EQ(Load(ProjectWith(Chunk("QREN", SettingsFields(s, false)))), 1) << c.what;
         EXPECT_TRUE(c.check(*rs())) << c.what;
     }
+}
+
+TEST_F(Settings, APictureSizeOrWindowOutOfRangeFailsTheLoadAndKeepsTheSizeBefore)
+{
+    struct Case {
+        const char *what;
+        int field;
+        int16_t value;
+        const char *name;
+    } const cases[] = {
+        {"zero width", 0, 0, "width"},
+        {"negative width", 0, -80, "width"},
+        {"negative height", 1, -5, "height"},
+        {"window beyond the picture", 2, 400, "windowX"},
+        {"window above the picture", 3, -7, "windowY"},
+        {"window wider than the picture", 4, 900, "windowW"},
+        {"window of negative height", 5, -2, "windowH"},
+    };
+    for (const Case &c : cases) {
+        ClearShown();
+        DefaultRenderSettings(rs());
+        SettingsBytes s;
+        s.sizes[c.field] = c.value;
+        EXPECT_EQ(Load(ProjectWith(Chunk("QREN", SettingsFields(s, false)))), 0) << c.what;
+        ASSERT_EQ(ShownTexts().size(), 1u) << c.what;
+        EXPECT_NE(ShownTexts()[0].find(std::string("Value of ") + c.name + " out of range"), std::string::npos)
+            << ShownTexts()[0];
+        EXPECT_EQ(rs()->width, 640) << c.what;
+        EXPECT_EQ(rs()->height, 512) << c.what;
+        EXPECT_EQ(rs()->windowW, 640) << c.what;
+        EXPECT_EQ(rs()->windowH, 512) << c.what;
+    }
+    // At the edges of their ranges the values stay.
+    SettingsBytes edge;
+    const int16_t sizes[6] = {1, 32767, 0, 32766, 1, 1};
+    std::copy(sizes, sizes + 6, edge.sizes);
+    ASSERT_EQ(Load(ProjectWith(Chunk("QREN", SettingsFields(edge, false)))), 1);
+    EXPECT_EQ(rs()->width, 1);
+    EXPECT_EQ(rs()->height, 32767);
+    EXPECT_EQ(rs()->windowY, 32766);
+    EXPECT_EQ(rs()->windowH, 1);
 }
 
 TEST_F(Settings, AChunkWithoutFiltersDeletesThePreviousOnes)

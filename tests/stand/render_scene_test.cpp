@@ -302,6 +302,27 @@ TEST_F(RenderedScenes, PlayWritesOneNumberedPicturePerFrame)
     EXPECT_FALSE(ReadTarga(dir.file("frame005.tga"), none));
 }
 
+TEST_F(RenderedScenes, ANameFormatThatCannotNumberTheFramesIsRefusedBeforeAnyFrame)
+{
+    struct Case {
+        const char *format;
+        const char *shows;
+    } const cases[] = {
+        {"f%03d.tga", "Name format \"f%03d.tga\" needs one %s and then one number conversion"},
+        {"%d%s", "Name format \"%d%s\" needs one %s"},
+        {"%s%s", "Name format \"%s%s\" needs one %s"},
+        {"b0_%03d.tga", "Name format \"b0_%03d.tga\" is longer than 10 characters"},
+    };
+    for (const Case &c : cases) {
+        TempDir here;
+        here.write("scene.vnl", RenderSettings("out", 2, 0) + Animation(c.format) + kLevel + Ball(0.5) + "0.1 PLAY\n");
+        ProgramRun run = RunProgram({"-c", "\"scene.vnl\" LOAD"}, "", here.path());
+        EXPECT_EQ(run.status, 2) << c.format << "\n" << run.out << run.err;
+        EXPECT_NE(run.out.find(c.shows), std::string::npos) << c.format << "\n" << run.out;
+        EXPECT_EQ(CommandOutput("ls " + here.path()), "scene.vnl\n") << c.format;
+    }
+}
+
 TEST_F(RenderedScenes, PlayWithTheDefaultFormatNamesFramesDotPic)
 {
     const std::string script = RenderSettings("shot", 2, 0) + Animation("%s%03d.pic") + kLevel + "0.05 PLAY\n";

@@ -103,7 +103,8 @@ Bytes SettingsFields(const SettingsBytes &s, bool bigEndian)
     Bytes b(bigEndian);
     b.text(s.background, 256).text("env.iff", 256);
     b.i16(s.renderMode).i16(s.outputFormat).i8(3).i8(99).i16(s.antiAlias);
-    b.v3(s.cameraPos[0], s.cameraPos[1], s.cameraPos[2]).v3(0, 1, 0).v3(4, 5, 6);
+    b.v3(s.cameraPos[0], s.cameraPos[1], s.cameraPos[2]);
+    b.v3(s.cameraAxis[0], s.cameraAxis[1], s.cameraAxis[2]).v3(s.aimPoint[0], s.aimPoint[1], s.aimPoint[2]);
     b.f64(2.0).f64(s.focalFactor);
     b.i32(static_cast<int32_t>(s.flags)).f64(s.pixelAspect);
     for (int16_t v : s.sizes)

@@ -50,6 +50,8 @@ struct SettingsBytes {
     int16_t outputFormat = 6;
     int16_t antiAlias = 2;
     double cameraPos[3] = {1, 2, 3};
+    double cameraAxis[3] = {0, 1, 0};
+    double aimPoint[3] = {4, 5, 6};
     double focalFactor = 5.5;
     uint32_t flags = 0x1008;
     double pixelAspect = 1.25;

@@ -107,9 +107,10 @@ TEST_F(MethodWords, AspecSetsTheAnimationSettings)
     EXPECT_EQ(gp->seconds, 2.5);
     EXPECT_EQ(VnlItemCount(ctx), 0);
 
-    // Sample item 0 is one sample; texts longer than their fields are cut.
+    // Sample item 0 is one sample; texts longer than their fields are cut,
+    // all but the format, which fills its field here.
     std::string longText(400, 'x');
-    run = Run("40 1 \"" + longText + "\" 0 \"%s%03d.picture\" \"" + longText + "\" \"" + longText +
+    run = Run("40 1 \"" + longText + "\" 0 \"%s%03d.pic\" \"" + longText + "\" \"" + longText +
               "\" 0 0 1 ASPEC");
     ASSERT_EQ(run.result, 1) << run.out;
     EXPECT_EQ(gp->samples, 1);
@@ -119,6 +120,34 @@ TEST_F(MethodWords, AspecSetsTheAnimationSettings)
     EXPECT_STREQ(gp->format, "%s%03d.pic");
     EXPECT_EQ(std::strlen(gp->screen), sizeof gp->screen - 1);
     EXPECT_EQ(std::strlen(gp->framecmd), sizeof gp->framecmd - 1);
+}
+
+TEST_F(MethodWords, AspecRefusesANameFormatThatCannotGiveEachFrameItsOwnName)
+{
+    struct Case {
+        const char *format;
+        const char *shows;
+    } const cases[] = {
+        {"f%03d.tga", "Name format \"f%03d.tga\" needs one %s and then one number conversion"},
+        {"%d%s", "Name format \"%d%s\" needs one %s"},
+        {"%s%s", "Name format \"%s%s\" needs one %s"},
+        {"%s.tga", "Name format \"%s.tga\" needs one %s"},
+        {"%s%03d%", "Name format \"%s%03d%\" needs one %s"},
+        {"b0_%03d.tga", "Name format \"b0_%03d.tga\" is longer than 10 characters"},
+        {"%s%03d.picture", "Name format \"%s%03d.picture\" is longer than 10 characters"},
+    };
+    for (const Case &c : cases) {
+        ScriptRun run = Run(std::string("3 0.5 \"base\" 8 \"") + c.format + "\" \"\" \"\" 7 0 1.0 ASPEC");
+        EXPECT_EQ(run.result, 0) << c.format;
+        EXPECT_NE(run.out.find(c.shows), std::string::npos) << run.out;
+        // Nothing is set.
+        EXPECT_EQ(gp->frames, 40) << c.format;
+        EXPECT_STREQ(gp->format, "%s%03d.pic") << c.format;
+        EXPECT_EQ(gp->currentfrm, 0) << c.format;
+    }
+    // A doubled percent is a percent sign of the name.
+    ASSERT_EQ(Run("3 0.5 \"base\" 8 \"%s%%%03d\" \"\" \"\" 7 0 1.0 ASPEC").result, 1);
+    EXPECT_STREQ(gp->format, "%s%%%03d");
 }
 
 TEST_F(MethodWords, AspecWithTooFewItemsChangesNothing)
@@ -140,7 +169,7 @@ TEST_F(MethodWords, AspecRefusesMoreThan8191SamplesAndKeepsFewAsNoMotionBlur)
                           {"-5", 0, -4}, {"-9999999999", 0, INT32_MIN + 1}};
     for (const Case &c : cases) {
         gp->samples = 1;
-        Check(ScriptCase{("25 0.5 \"base\" 8 \"f%02d\" \"s\" \"\" 7 " + std::string(c.extra) + " 2.5 ASPEC").c_str(),
+        Check(ScriptCase{("25 0.5 \"base\" 8 \"%sf%02d\" \"s\" \"\" 7 " + std::string(c.extra) + " 2.5 ASPEC").c_str(),
                          "", c.message ? 0 : 1, c.message, c.message ? -1 : 0});
         EXPECT_EQ(gp->samples, c.samples) << c.extra;
     }

@@ -117,6 +117,10 @@ TEST(CatalogueTable, TextsTakeTheArgumentsTheirCallersPass)
         {2272, ""},     // position label
         {2274, ""},     // used as a name, never formatted
         {2278, "d"},    // record count
+        {2282, "d"},    // class id of a material
+        {2284, "d"},    // class id of a filter
+        {2286, "s"},    // name format
+        {2288, "sd"},   // name format and its field's length
         {11800, ""},
         {11802, ""},
     };
