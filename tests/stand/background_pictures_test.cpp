@@ -147,6 +147,10 @@ INSTANTIATE_TEST_SUITE_P(
         BackgroundCase{"targa", "bg.tga", "convert src.ppm -compress none bg.tga", "tgatoppm bg.tga > ref.ppm"},
         BackgroundCase{"bmp24", "bg.bmp", "ppmtobmp -bpp 24 src.ppm > bg.bmp", "bmptopnm bg.bmp > ref.ppm"},
         BackgroundCase{"magickBmp24", "bg.bmp", "convert src.ppm BMP3:bg.bmp", "bmptopnm bg.bmp > ref.ppm"},
+        BackgroundCase{"bmp16", "bg.bmp",
+                       "convert src.ppm -define bmp:subtype=RGB555 BMP3:bg.bmp && "
+                       "printf '\\000' | dd of=bg.bmp bs=1 seek=30 conv=notrunc 2>/dev/null",
+                       "bmptopnm bg.bmp > ref.ppm"},
         BackgroundCase{"bmp8", "bg.bmp", "pnmquant 256 src.ppm | ppmtobmp -bpp 8 > bg.bmp", "bmptopnm bg.bmp > ref.ppm"},
         BackgroundCase{"pcx8", "bg.pcx", "pnmquant 256 src.ppm | ppmtopcx > bg.pcx", "pcxtoppm bg.pcx > ref.ppm"},
         BackgroundCase{"deepIlbm", "bg.iff", "ppmtoilbm -24force src.ppm > bg.iff", "ilbmtoppm bg.iff > ref.ppm"},
