@@ -196,6 +196,34 @@ TEST_F(ScenePictures, ABackgroundThatCannotBeLoadedFailsTheQueuedFile)
     }
 }
 
+TEST_F(ScenePictures, AJpegBackgroundWhoseDataEndsEarlyFailsWithoutDecodingWhatItLacks)
+{
+    WritePpmFile(dir.file("src.ppm"), GradientPicture(kWidth, kHeight));
+    ASSERT_TRUE(RunTool(dir.path(), "pnmtojpeg src.ppm > whole.jpg"));
+    const std::string whole = ReadFileText(dir.file("whole.jpg"));
+    const size_t frame = whole.find("\xff\xc0"), cut = whole.size() - whole.size() / 4;
+    ASSERT_NE(frame, std::string::npos);
+    ASSERT_LT(whole.find("\xff\xda"), cut);
+    // The scan data runs into the end of the image.
+    dir.write("ended.jpg", whole.substr(0, cut) + "\xff\xd9");
+    // 30000 x 20000 pixels declared, the data of 64 x 48 given.
+    std::string huge = whole;
+    huge[frame + 5] = char(20000 >> 8), huge[frame + 6] = char(20000 & 0xff);
+    huge[frame + 7] = char(30000 >> 8), huge[frame + 8] = char(30000 & 0xff);
+    dir.write("huge.jpg", huge);
+    for (const char *file : {"ended.jpg", "huge.jpg"}) {
+        dir.write("scene.vnl", Settings(file, "", 0x808) + BallAtOrigin("220 30 30") + "RENDER\n");
+        // Files of up to a megabyte: the picture of 64 x 48 fits, a
+        // temporary copy of the huge frame does not.
+        run = RunProgramAt("/bin/bash",
+                           {"-c", std::string("ulimit -f 1024; trap '' XFSZ; exec ") + VORN_PROGRAM + " -l scene.vnl"},
+                           "", dir.path());
+        EXPECT_EQ(run.status, 7) << file << ": " << Said();
+        EXPECT_NE(run.err.find(Head(2064)), std::string::npos) << file << ": " << run.err;
+        EXPECT_NE(run.err.find(Head(2020)), std::string::npos) << file << ": " << run.err;
+    }
+}
+
 // ---- environment pictures ------------------------------------------------
 
 // A 64 x 32 environment picture of eight azimuth sectors (red 40 to 215)
