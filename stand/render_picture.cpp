@@ -54,6 +54,31 @@ ObjectNode *TakeSceneCopy()
     return root ? ObjCopyFiltered(root) : nullptr;
 }
 
+// A frame rendered as a field goes to "Base" until the interlacer merges
+// it with the other field of its pair.
+bool IsFieldPicture(const RenderSettings *s)
+{
+    return (s->flags & RS_INTERLACE) && IsFileOutputFormat(s->outputFormat);
+}
+
+// JPEG and the 8-bit palette formats lose detail. Their fields are kept as
+// Targa pictures until they are merged, so that the merged frame is
+// encoded once, by the frame's own writer.
+int PictureWriterClass(const RenderSettings *s)
+{
+    const bool losesDetail = s->outputFormat == 7 || s->outputFormat == 8 || s->outputFormat == 9;
+    return IsFieldPicture(s) && losesDetail ? CLASS_TGA_FILE : s->outputClass;
+}
+
+// Frees the output object the picture was written through and makes one
+// of the frame's own class in its place; false when none can be made.
+bool TakeFrameWriter(RenderSettings *s)
+{
+    VnSendMsg(s->outputObject, 2, 0);
+    s->outputObject = ObjCreateTags(static_cast<unsigned>(s->outputClass));
+    return s->outputObject != nullptr;
+}
+
 }  // namespace
 
 // A stop signal's abort holds for every picture after it.
@@ -107,9 +132,7 @@ void PrepareOutputName(RenderSettings *s)
     s->time = gp ? gp->time : 0.0;
     if (s->outputName[0] == '\0')
         std::strcpy(s->outputName, "noname");
-    if ((s->flags & RS_INTERLACE) && IsFileOutputFormat(s->outputFormat)) {
-        // A frame rendered as a field goes to "Base", where the interlacer
-        // takes the pair of the even and the odd frame.
+    if (IsFieldPicture(s)) {
         const std::string field = FieldPictureName(s->frame);
         if (field.size() < sizeof s->fileName)
             std::memcpy(s->fileName, field.c_str(), field.size() + 1);
@@ -143,7 +166,7 @@ int RenderOnePicture()
         // The output object of the previous picture is no longer needed.
         if (s->outputObject)
             VnSendMsg(s->outputObject, 2, 0);
-        s->outputObject = ObjCreateTags(static_cast<unsigned>(s->outputClass));
+        s->outputObject = ObjCreateTags(static_cast<unsigned>(PictureWriterClass(s)));
         if (s->outputObject) {
             if (!s->filterCopies.head)
                 VnNewList(&s->filterCopies);
@@ -155,7 +178,10 @@ int RenderOnePicture()
             }
         }
     }
-    // A picture that was made may complete a field pair to merge.
+    // A picture that was made may complete a field pair to merge, which
+    // the frame's own writer writes.
+    if (result && PictureWriterClass(s) != s->outputClass && !TakeFrameWriter(s))
+        result = 0;
     if (result)
         result = InterlaceFields(s);
     ObjFreeList(scene);
