@@ -11,6 +11,7 @@
 
 #include "core/error.h"
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -56,10 +57,14 @@ int FetchBmp8(uint8_t out[4], const Picture *p, int column, int row)
 
 // A 5-bit channel scaled to 8 bits, 31 to 255, rounding down as netpbm
 // does, so that a 16-bit picture gives the colours other readers show.
-inline uint8_t Widen5(uint32_t v)
-{
-    return static_cast<uint8_t>((v & 31) * 255 / 31);
-}
+constexpr auto kWiden5 = [] {
+    std::array<uint8_t, 32> table{};
+    for (uint32_t v = 0; v < 32; ++v)
+        table[v] = static_cast<uint8_t>(v * 255 / 31);
+    return table;
+}();
+
+inline uint8_t Widen5(uint32_t v) { return kWiden5[v & 31]; }
 
 // 16 bits: 5-5-5 red, green, blue; the top bit is not read.
 int FetchBmp16(uint8_t out[4], const Picture *p, int column, int row)
