@@ -150,6 +150,7 @@ int RenderOnePicture()
     StopSignalsPictureBegin();
     s->progress = ProgressBegin(nullptr, CatalogueText(36));
     PrepareOutputName(s);
+    const int writerClass = PictureWriterClass(s);
     int result = 0;
     bool picturesLoaded = false;
     ObjectNode *scene = s->outputClass ? TakeSceneCopy() : nullptr;
@@ -166,7 +167,7 @@ int RenderOnePicture()
         // The output object of the previous picture is no longer needed.
         if (s->outputObject)
             VnSendMsg(s->outputObject, 2, 0);
-        s->outputObject = ObjCreateTags(static_cast<unsigned>(PictureWriterClass(s)));
+        s->outputObject = ObjCreateTags(static_cast<unsigned>(writerClass));
         if (s->outputObject) {
             if (!s->filterCopies.head)
                 VnNewList(&s->filterCopies);
@@ -180,7 +181,7 @@ int RenderOnePicture()
     }
     // A picture that was made may complete a field pair to merge, which
     // the frame's own writer writes.
-    if (result && PictureWriterClass(s) != s->outputClass && !TakeFrameWriter(s))
+    if (result && writerClass != s->outputClass && !TakeFrameWriter(s))
         result = 0;
     if (result)
         result = InterlaceFields(s);
