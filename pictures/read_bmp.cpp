@@ -11,6 +11,7 @@
 
 #include "core/error.h"
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -54,12 +55,24 @@ int FetchBmp8(uint8_t out[4], const Picture *p, int column, int row)
     return PaletteTexel(out, p, RowStart(p, row)[column]);
 }
 
+// A 5-bit channel scaled to 8 bits, 31 to 255, rounding down as netpbm
+// does, so that a 16-bit picture gives the colours other readers show.
+constexpr auto kWiden5 = [] {
+    std::array<uint8_t, 32> table{};
+    for (uint32_t v = 0; v < 32; ++v)
+        table[v] = static_cast<uint8_t>(v * 255 / 31);
+    return table;
+}();
+
+inline uint8_t Widen5(uint32_t v) { return kWiden5[v & 31]; }
+
+// 16 bits: 5-5-5 red, green, blue; the top bit is not read.
 int FetchBmp16(uint8_t out[4], const Picture *p, int column, int row)
 {
     const uint32_t v = Little16(RowStart(p, row) + 2 * size_t(column));
-    out[0] = (v >> 10) & 31;
-    out[1] = (v >> 5) & 31;
-    out[2] = v & 31;
+    out[0] = Widen5(v >> 10);
+    out[1] = Widen5(v >> 5);
+    out[2] = Widen5(v);
     return 1;
 }
 

@@ -1,15 +1,22 @@
 // JPEG pictures: the file found is decoded by jpeglib, always to RGB, into
 // the temporary PPM file "tmp.ppm" of the engine's private directory, which
 // the PPM reader then loads; the temporary file is removed on every path. A
-// damaged file, or one whose data ends early (which jpeglib only warns
-// about), fails the load instead of giving a picture or ending the program.
+// damaged file fails the load instead of giving a picture or ending the
+// program: jpeglib's errors, and its warnings of corrupt or missing data
+// (which it would otherwise patch over with grey rows), end the decode the
+// moment they are raised, so no more rows are written than the file's data
+// carries. A file whose declared size its data cannot carry fails before
+// anything is decoded.
 #include "pictures/picture.h"
 #include "pictures/picture_readers.h"
 
 #include "core/error.h"
+#include "pictures/picture_bytes.h"
 #include "platform/kernel/kernel.h"
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -27,7 +34,6 @@ constexpr long kJpegMemory = 1L << 30;
 struct JpegErrors {
     jpeg_error_mgr base;
     std::jmp_buf escape;
-    bool endedEarly;
 };
 
 // jpeglib ends the program on errors by default; here they end the decode.
@@ -36,11 +42,45 @@ struct JpegErrors {
     std::longjmp(reinterpret_cast<JpegErrors *>(info->err)->escape, 1);
 }
 
+// The warnings that say the data is corrupt or missing; the others (an
+// unknown JFIF revision or Adobe transform, too many rows asked for) leave
+// the picture whole.
+bool DataDamaged(int code)
+{
+    switch (code) {
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_JPEG_EOF:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL: return true;
+    default: return false;
+    }
+}
+
+// Level -1 is a warning; higher levels are trace messages, never shown.
 void NoteWarning(j_common_ptr info, int level)
 {
-    auto *errors = reinterpret_cast<JpegErrors *>(info->err);
-    if (level < 0 && errors->base.msg_code == JWRN_JPEG_EOF)
-        errors->endedEarly = true;
+    if (level < 0 && DataDamaged(info->err->msg_code))
+        LeaveDecode(info);
+}
+
+// Huffman-coded data spends at least one bit on every block of each
+// component its first scan holds, and the first scan holds a component
+// whole; so a file of n bytes carries no component of more than 8n blocks.
+// Arithmetic coding has no such floor.
+bool DataCanCarry(const jpeg_decompress_struct &info, int64_t fileLength)
+{
+    if (info.arith_code)
+        return true;
+    int64_t fewest = INT64_MAX;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info &comp = info.comp_info[c];
+        fewest = std::min(fewest, int64_t(comp.width_in_blocks) * comp.height_in_blocks);
+    }
+    return fileLength < 0 || fewest <= 8 * fileLength;
 }
 
 struct FileCloser {
@@ -53,12 +93,12 @@ enum class Decode { DONE, DAMAGED, REFUSED, NOT_WRITTEN };
 // the jump out of jpeglib; what needs freeing is freed after it.
 Decode DecompressJpegFile(FILE *in, FILE *out)
 {
+    const int64_t fileLength = PictureFileLength(in);
     jpeg_decompress_struct info;
     JpegErrors errors;
     info.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = LeaveDecode;
     errors.base.emit_message = NoteWarning;
-    errors.endedEarly = false;
     JSAMPLE *volatile row = nullptr;
     if (setjmp(errors.escape)) {
         jpeg_destroy_decompress(&info);
@@ -72,6 +112,8 @@ Decode DecompressJpegFile(FILE *in, FILE *out)
     Decode result = Decode::DONE;
     if (!PictureSizeFits(info.image_width, info.image_height)) {
         result = Decode::REFUSED;
+    } else if (!DataCanCarry(info, fileLength)) {
+        result = Decode::DAMAGED;
     } else {
         info.out_color_space = JCS_RGB;
         jpeg_start_decompress(&info);
@@ -82,17 +124,13 @@ Decode DecompressJpegFile(FILE *in, FILE *out)
     while (result == Decode::DONE && info.output_scanline < info.output_height) {
         JSAMPROW rows[1] = {row};
         jpeg_read_scanlines(&info, rows, 1);
-        if (errors.endedEarly)
-            result = Decode::DAMAGED;
-        else if (std::fwrite(row, 3, info.output_width, out) != info.output_width)
+        if (std::fwrite(row, 3, info.output_width, out) != info.output_width)
             result = Decode::NOT_WRITTEN;
     }
     if (result == Decode::DONE)
         jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     delete[] row;
-    if (result == Decode::DONE && errors.endedEarly)
-        return Decode::DAMAGED;
     if (result == Decode::DONE && std::fflush(out) != 0)
         return Decode::NOT_WRITTEN;
     return result;

@@ -56,6 +56,31 @@ ObjectNode *TakeSceneCopy()
     return root ? ObjCopyFiltered(root) : nullptr;
 }
 
+// A frame rendered as a field goes to "Base" until the interlacer merges
+// it with the other field of its pair.
+bool IsFieldPicture(const RenderSettings *s)
+{
+    return (s->flags & RS_INTERLACE) && IsFileOutputFormat(s->outputFormat);
+}
+
+// JPEG and the 8-bit palette formats lose detail. Their fields are kept as
+// Targa pictures until they are merged, so that the merged frame is
+// encoded once, by the frame's own writer.
+int PictureWriterClass(const RenderSettings *s)
+{
+    const bool losesDetail = s->outputFormat == 7 || s->outputFormat == 8 || s->outputFormat == 9;
+    return IsFieldPicture(s) && losesDetail ? CLASS_TGA_FILE : s->outputClass;
+}
+
+// Frees the output object the picture was written through and makes one
+// of the frame's own class in its place; false when none can be made.
+bool TakeFrameWriter(RenderSettings *s)
+{
+    VnSendMsg(s->outputObject, 2, 0);
+    s->outputObject = ObjCreateTags(static_cast<unsigned>(s->outputClass));
+    return s->outputObject != nullptr;
+}
+
 }  // namespace
 
 // A stop signal's abort holds for every picture after it.
@@ -111,9 +136,8 @@ int PrepareOutputName(RenderSettings *s)
         std::strcpy(s->outputName, "noname");
     // A frame rendered as a field goes to "Base", where the interlacer
     // takes the pair of the even and the odd frame.
-    const std::string name = (s->flags & RS_INTERLACE) && IsFileOutputFormat(s->outputFormat)
-                                 ? FieldPictureName(s->frame)
-                                 : FramePictureWholeName(s, s->frame);
+    const std::string name = IsFieldPicture(s) ? FieldPictureName(s->frame)
+                                               : FramePictureWholeName(s, s->frame);
     s->subSamples = static_cast<int16_t>(gp && gp->samples > 1 ? 4 * gp->samples : 0);
     // A name cut to the field would be another file's: none is opened.
     if (name.size() >= sizeof s->fileName) {
@@ -132,6 +156,7 @@ int RenderOnePicture()
     StopSignalsPictureBegin();
     s->progress = ProgressBegin(nullptr, CatalogueText(36));
     const bool named = PrepareOutputName(s);
+    const int writerClass = PictureWriterClass(s);
     int result = 0;
     bool picturesLoaded = false;
     ObjectNode *scene = s->outputClass && named ? TakeSceneCopy() : nullptr;
@@ -150,7 +175,7 @@ int RenderOnePicture()
         // The output object of the previous picture is no longer needed.
         if (s->outputObject)
             VnSendMsg(s->outputObject, 2, 0);
-        s->outputObject = ObjCreateTags(static_cast<unsigned>(s->outputClass));
+        s->outputObject = ObjCreateTags(static_cast<unsigned>(writerClass));
         if (s->outputObject) {
             if (!s->filterCopies.head)
                 VnNewList(&s->filterCopies);
@@ -162,7 +187,10 @@ int RenderOnePicture()
             }
         }
     }
-    // A picture that was made may complete a field pair to merge.
+    // A picture that was made may complete a field pair to merge, which
+    // the frame's own writer writes.
+    if (result && writerClass != s->outputClass && !TakeFrameWriter(s))
+        result = 0;
     if (result)
         result = InterlaceFields(s);
     ObjFreeList(scene);

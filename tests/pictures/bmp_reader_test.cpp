@@ -55,6 +55,12 @@ INSTANTIATE_TEST_SUITE_P(
                                "pnmquant 256 src.ppm > q.ppm && convert q.ppm -type Palette -compress RLE BMP3:t.bmp",
                                kMagick, 8, 1},
                       ToolCase{"bmp3", "convert src.ppm BMP3:t.bmp", kNetpbm, 24, 0},
+                      // ImageMagick marks its 5-5-5 pixels as bit fields without
+                      // giving masks; plain 16-bit data is what it holds.
+                      ToolCase{"bmp3rgb555",
+                               "convert src.ppm -define bmp:subtype=RGB555 BMP3:t.bmp && "
+                               "printf '\\000' | dd of=t.bmp bs=1 seek=30 conv=notrunc 2>/dev/null",
+                               kNetpbm, 16, 0},
                       ToolCase{"bmp2", "convert src.ppm BMP2:t.bmp", kNetpbm, 24, 0},
                       ToolCase{"bmp2palette", "pnmquant 256 src.ppm > q.ppm && convert q.ppm -type Palette BMP2:t.bmp",
                                kNetpbm, 8, 0}),
@@ -103,12 +109,17 @@ std::string Grey(int count)
 
 using BmpBytesTest = PictureFiles;
 
-TEST_F(BmpBytesTest, SixteenAndThirtyTwoBitPixelsKeepTheirChannels)
+TEST_F(BmpBytesTest, SixteenBitChannelsWidenToEightBitsAndThirtyTwoBitPixelsKeepTheirs)
 {
     BmpBytes b;
     b.bits = 16;
     b.pixels = Le(0x7FFF, 2) + Le(0, 2);
     Write("16.bmp", b.File());
+    // 5-bit red 16, green 1, blue 30, and the top bit set: it is not read.
+    b.width = 2;
+    b.pixels = Le(0xC03E, 2) + Le(0x0421, 2);
+    Write("mid.bmp", b.File());
+    b.width = 1;
     b.bits = 32;
     b.pixels = std::string("\x0a\x14\x1e\x28", 4);
     Write("32.bmp", b.File());
@@ -118,11 +129,13 @@ TEST_F(BmpBytesTest, SixteenAndThirtyTwoBitPixelsKeepTheirChannels)
     Write("os2.bmp", b.File());
     RgbPicture t;
     ASSERT_TRUE(Texels("16.bmp", &t)) << ShownText();
-    EXPECT_EQ(FirstDifference(t, {1, 1, {31, 31, 31}}), "");
+    EXPECT_EQ(FirstDifference(t, {1, 1, {255, 255, 255}}), "");
+    ASSERT_TRUE(Texels("mid.bmp", &t)) << ShownText();
+    EXPECT_EQ(FirstDifference(t, {2, 1, {131, 8, 246, 8, 8, 8}}), "");
     ASSERT_TRUE(Texels("32.bmp", &t)) << ShownText();
     EXPECT_EQ(FirstDifference(t, {1, 1, {30, 20, 10}}), "");
     ASSERT_TRUE(Texels("os2.bmp", &t)) << "an OS/2 16-bit file has no palette: " << ShownText();
-    EXPECT_EQ(FirstDifference(t, {1, 1, {31, 0, 0}}), "");
+    EXPECT_EQ(FirstDifference(t, {1, 1, {255, 0, 0}}), "");
 }
 
 TEST_F(BmpBytesTest, RowsArePaddedToFourBytesAndStoredBottomUp)

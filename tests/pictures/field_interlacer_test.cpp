@@ -184,9 +184,11 @@ const char *const kBall = "2 \"scene\" 0 \"C\" C_LEVEL DROP\n"
                           "220 60 40 255 \"ball\" 0 \"C\" C_ELLIPSOID DROP\n"
                           "-4.0 5.0 8.0  255 255 255 255 \"lamp\" 8 \"C\" 60 \"ILBR\" C_OFFSET DROP\n";
 
-std::string Settings(const std::string &name, int flags, int height, double aspect)
+std::string Settings(const std::string &name, int flags, int height, double aspect, int format = 2,
+                     const std::string &background = "")
 {
-    return "\"\" \"\" \"" + name + "\" 4 2 0 0 0 " + std::to_string(flags) + " " + std::to_string(aspect) +
+    return "\"" + background + "\" \"\" \"" + name + "\" 4 " + std::to_string(format) + " 0 0 0 " +
+           std::to_string(flags) + " " + std::to_string(aspect) +
            " 64 " + std::to_string(height) + " 0 0 64 " + std::to_string(height) +
            " 1 1 1 1 0 3 50 40 40 40 0  30 40 80 0  0 0 0 0  0 0 0 0  0 0 0 0  1 0 1 RSPEC\n";
 }
@@ -217,6 +219,60 @@ TEST(FieldRendering, PlayOverFourFieldsWritesTwoFullPicturesOfTheScene)
     }
     EXPECT_FALSE(std::filesystem::exists(dir.file("pic002.tga")));
     EXPECT_TRUE(std::filesystem::is_empty(dir.file("base")));
+}
+
+struct LossyFormat {
+    int code;
+    const char *extension;
+    const char *decoder;  // the netpbm program that reads it
+};
+
+TEST(FieldRendering, AnInterlacedFrameInALossyFormatIsOneEncodingOfTheInterlacedTargaFrame)
+{
+    if (!HaveCommand("tgatoppm") || !HaveCommand("jpegtopnm") || !HaveCommand("bmptopnm") || !HaveCommand("pcxtoppm"))
+        GTEST_SKIP() << "netpbm is needed (scripts/setup installs it)";
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("base"));
+    dir.write("vorn.ini", "[Paths]\nBase=" + dir.file("base") + "\n");
+    const auto play = [&](int format, const char *extension) {
+        const std::string animation =
+            std::string("4 0.0 \"anim\" 0 \"%s%03d.") + extension + "\" \"\" \"\" 0 0 1.0 ASPEC\n";
+        dir.write("fields.vnl", Settings("pic", 0x40048, 24, 2.0, format) + animation + kBall + "1.0 PLAY\n");
+        return RunProgram({"-l", "fields.vnl"}, "", dir.path());
+    };
+    const ProgramRun targa = play(2, "tga");
+    ASSERT_EQ(targa.status, 0) << targa.out << targa.err;
+
+    for (const LossyFormat f : {LossyFormat{9, "jpg", "jpegtopnm"}, LossyFormat{7, "bmp", "bmptopnm"},
+                                LossyFormat{8, "pcx", "pcxtoppm"}}) {
+        const ProgramRun fields = play(f.code, f.extension);
+        ASSERT_EQ(fields.status, 0) << f.code << ": " << fields.out << fields.err;
+        EXPECT_TRUE(std::filesystem::is_empty(dir.file("base"))) << f.code;
+        // The merged Targa frame as the background of a picture of its
+        // size, one texel a pixel, written once in the format.
+        const std::string one = std::string("one.") + f.extension;
+        dir.write("one.vnl", Settings(one, 0x808, 48, 1.0, f.code, "pic000.tga") +
+                                 "0 \"scene\" 0 \"C\" C_LEVEL DROP\nRENDER\n");
+        const ProgramRun encoded = RunProgram({"-l", "one.vnl"}, "", dir.path());
+        ASSERT_EQ(encoded.status, 0) << f.code << ": " << encoded.out << encoded.err;
+        RgbPicture want;
+        ASSERT_TRUE(ReadPpmFromCommand(std::string(f.decoder) + " " + dir.file(one) + " 2>/dev/null", &want));
+        EXPECT_EQ(want.width, 64);
+        EXPECT_EQ(want.height, 48);
+        for (const char *number : {"000.", "001."}) {
+            const std::string name = std::string("pic") + number + f.extension;
+            RgbPicture merged;
+            ASSERT_TRUE(ReadPpmFromCommand(std::string(f.decoder) + " " + dir.file(name) + " 2>/dev/null", &merged))
+                << name;
+            EXPECT_EQ(merged.width, 64) << name;
+            EXPECT_EQ(merged.height, 48) << name;
+            ASSERT_EQ(merged.rgb.size(), want.rgb.size()) << name;
+            size_t differing = 0;
+            for (size_t i = 0; i < want.rgb.size(); ++i)
+                differing += merged.rgb[i] != want.rgb[i];
+            EXPECT_EQ(differing, 0u) << name << ": channel values that differ from one encoding";
+        }
+    }
 }
 
 TEST(FieldRendering, AMissingFieldFailsTheQueuedPlayAndKeepsTheOlderPicture)

@@ -147,6 +147,10 @@ INSTANTIATE_TEST_SUITE_P(
         BackgroundCase{"targa", "bg.tga", "convert src.ppm -compress none bg.tga", "tgatoppm bg.tga > ref.ppm"},
         BackgroundCase{"bmp24", "bg.bmp", "ppmtobmp -bpp 24 src.ppm > bg.bmp", "bmptopnm bg.bmp > ref.ppm"},
         BackgroundCase{"magickBmp24", "bg.bmp", "convert src.ppm BMP3:bg.bmp", "bmptopnm bg.bmp > ref.ppm"},
+        BackgroundCase{"bmp16", "bg.bmp",
+                       "convert src.ppm -define bmp:subtype=RGB555 BMP3:bg.bmp && "
+                       "printf '\\000' | dd of=bg.bmp bs=1 seek=30 conv=notrunc 2>/dev/null",
+                       "bmptopnm bg.bmp > ref.ppm"},
         BackgroundCase{"bmp8", "bg.bmp", "pnmquant 256 src.ppm | ppmtobmp -bpp 8 > bg.bmp", "bmptopnm bg.bmp > ref.ppm"},
         BackgroundCase{"pcx8", "bg.pcx", "pnmquant 256 src.ppm | ppmtopcx > bg.pcx", "pcxtoppm bg.pcx > ref.ppm"},
         BackgroundCase{"deepIlbm", "bg.iff", "ppmtoilbm -24force src.ppm > bg.iff", "ilbmtoppm bg.iff > ref.ppm"},
@@ -189,6 +193,34 @@ TEST_F(ScenePictures, ABackgroundThatCannotBeLoadedFailsTheQueuedFile)
         EXPECT_EQ(run.status, 7) << c.file << ": " << Said();
         EXPECT_NE(run.err.find(Head(c.message)), std::string::npos) << c.file << ": " << run.err;
         EXPECT_NE(run.err.find(Head(2020)), std::string::npos) << c.file << ": " << run.err;
+    }
+}
+
+TEST_F(ScenePictures, AJpegBackgroundWhoseDataEndsEarlyFailsWithoutDecodingWhatItLacks)
+{
+    WritePpmFile(dir.file("src.ppm"), GradientPicture(kWidth, kHeight));
+    ASSERT_TRUE(RunTool(dir.path(), "pnmtojpeg src.ppm > whole.jpg"));
+    const std::string whole = ReadFileText(dir.file("whole.jpg"));
+    const size_t frame = whole.find("\xff\xc0"), cut = whole.size() - whole.size() / 4;
+    ASSERT_NE(frame, std::string::npos);
+    ASSERT_LT(whole.find("\xff\xda"), cut);
+    // The scan data runs into the end of the image.
+    dir.write("ended.jpg", whole.substr(0, cut) + "\xff\xd9");
+    // 30000 x 20000 pixels declared, the data of 64 x 48 given.
+    std::string huge = whole;
+    huge[frame + 5] = char(20000 >> 8), huge[frame + 6] = char(20000 & 0xff);
+    huge[frame + 7] = char(30000 >> 8), huge[frame + 8] = char(30000 & 0xff);
+    dir.write("huge.jpg", huge);
+    for (const char *file : {"ended.jpg", "huge.jpg"}) {
+        dir.write("scene.vnl", Settings(file, "", 0x808) + BallAtOrigin("220 30 30") + "RENDER\n");
+        // Files of up to a megabyte: the picture of 64 x 48 fits, a
+        // temporary copy of the huge frame does not.
+        run = RunProgramAt("/bin/bash",
+                           {"-c", std::string("ulimit -f 1024; trap '' XFSZ; exec ") + VORN_PROGRAM + " -l scene.vnl"},
+                           "", dir.path());
+        EXPECT_EQ(run.status, 7) << file << ": " << Said();
+        EXPECT_NE(run.err.find(Head(2064)), std::string::npos) << file << ": " << run.err;
+        EXPECT_NE(run.err.find(Head(2020)), std::string::npos) << file << ": " << run.err;
     }
 }
 
