@@ -115,28 +115,102 @@ int ProbeFan(CollidePartner *pa, CollidePartner *pb, V3 *vrel, double *pen)
     return 0;
 }
 
-// The contact along the line of centres D (unit) at distance dist.
-int DirectContact(CollidePartner *pa, CollidePartner *pb, const V3 &D, double dist, bool spinning, double *pen)
+// Where the line of centres meets the two surfaces: hA on A's surface and
+// hB on B's, each facing the other object, with their normals, and how far
+// the objects overlap along the line.
+struct LineContact {
+    V3 hA, nA, hB, nB;
+    double pen;
+    bool crossed;  // each centre lies inside the other object, or on its surface
+};
+
+// The surface of the object of `rays` from its own centre along dir, and
+// how far it lies.
+bool OwnSurface(RenderContext *rays, const V3 *centre, const V3 *dir, V3 *point, V3 *normal, double *extent)
 {
-    V3 hB, nB, hA, nA, back = D;
+    if (!IntersectRayContext(rays, centre, dir, point, normal))
+        return false;
+    *extent = PointDistance(point, centre);
+    return true;
+}
+
+// The line of centres D (unit, from A's centre to B's, dist apart). Each
+// centre looks along the line for the other's surface. When each centre
+// lies inside the other object (or right on its surface) both rays meet far
+// sides; then each object's own surface, seen from its own centre both ways
+// along the line, says whether the two reach into each other, as touching
+// or overlapping solids do, or one lies within the other along the line, as
+// an object inside a hollow one, whose wall the probes handle. One centre
+// alone inside the other object is just that case, or an object pushing
+// through such a wall: the line tells nothing then. False when it tells
+// nothing of a contact.
+bool LineOfCentres(CollidePartner *pa, CollidePartner *pb, const V3 &D, double dist, LineContact *line)
+{
+    V3 back = D;
     VecNegate(&back);
-    if (!IntersectRayContext(pb->rays, pa->centre, &D, &hB, &nB))
-        return 0;
-    if (!IntersectRayContext(pa->rays, pb->centre, &back, &hA, &nA))
-        return 0;
-    *pen = dist - (PointDistance(&hB, pa->centre) + PointDistance(pb->centre, &hA));
-    if (*pen <= 0.0001)
-        return 0;
-    VecMidpoint(&pb->contact, &hA, &hB);
-    pa->normal = nA;
-    pb->normal = nB;
-    if (spinning) {
-        V3 d;
-        VecSub(&d, pa->centre, &hB);
-        if (!CollideApproaching(pa, pb, &d))
-            return 0;
+    if (!IntersectRayContext(pb->rays, pa->centre, &D, &line->hB, &line->nB))
+        return false;
+    if (!IntersectRayContext(pa->rays, pb->centre, &back, &line->hA, &line->nA))
+        return false;
+    const double nearB = PointDistance(&line->hB, pa->centre), nearA = PointDistance(pb->centre, &line->hA);
+    line->crossed = nearB >= dist && nearA >= dist;
+    if (!line->crossed) {
+        line->pen = dist - (nearB + nearA);
+        return true;
     }
-    return 1;
+    // Along the line, with A's centre at 0: A spans [-a1, a2], B spans
+    // [dist - b1, dist + b2].
+    double a1, a2, b1, b2;
+    V3 point, normal;
+    if (!OwnSurface(pa->rays, pa->centre, &D, &line->hA, &line->nA, &a2) ||
+        !OwnSurface(pa->rays, pa->centre, &back, &point, &normal, &a1) ||
+        !OwnSurface(pb->rays, pb->centre, &back, &line->hB, &line->nB, &b1) ||
+        !OwnSurface(pb->rays, pb->centre, &D, &point, &normal, &b2))
+        return false;
+    const bool bWithinA = -a1 <= dist - b1 && dist + b2 <= a2;
+    const bool aWithinB = dist - b1 <= -a1 && a2 <= dist + b2;
+    if (bWithinA || aWithinB)
+        return false;
+    line->pen = a2 + b1 - dist;
+    return true;
+}
+
+// What the line of centres says of the pair.
+enum class LineResult {
+    None,     // nothing: the probes look for a contact
+    Contact,  // the objects meet on the line and approach: pen and the contact are set
+    Apart,    // they reach into each other across both centres but do not approach: no collision
+};
+
+// The contact along the line of centres, tried when the objects spin or
+// approach along it; objects that reach into each other across both
+// centres are looked at whatever their motion, as the probes would start
+// inside them and meet far sides.
+LineResult DirectContact(CollidePartner *pa, CollidePartner *pb, const V3 &D, double dist, bool spinning,
+                         bool approaching, double *pen)
+{
+    LineContact line;
+    if (!LineOfCentres(pa, pb, D, dist, &line))
+        return LineResult::None;
+    if (!spinning && !approaching && !line.crossed)
+        return LineResult::None;
+    *pen = line.pen;
+    if (*pen <= 0.0001)
+        return LineResult::None;
+    VecMidpoint(&pb->contact, &line.hA, &line.hB);
+    pa->normal = line.nA;
+    pb->normal = line.nB;
+    if (spinning) {
+        // Toward B's surface; from inside B that is along D itself.
+        V3 d = D;
+        if (!line.crossed)
+            VecSub(&d, pa->centre, &line.hB);
+        if (!CollideApproaching(pa, pb, &d))
+            return line.crossed ? LineResult::Apart : LineResult::None;
+    } else if (!approaching) {
+        return LineResult::Apart;
+    }
+    return LineResult::Contact;
 }
 
 // Step 2 of the response for one object: its spin velocity at the contact
@@ -452,8 +526,10 @@ int CollideObjects(ObjectNode *a, ObjectNode *b, const V3 *centreA, V3 *velocity
     VecNormalizeKeepZero(&vrel);
 
     double pen = 0.0;
-    bool contact = (spinning || VecDot(&D, &vrel) > 0.0) && DirectContact(&pa, &pb, D, dist, spinning, &pen);
-    if (!contact) {
+    const LineResult line = DirectContact(&pa, &pb, D, dist, spinning, VecDot(&D, &vrel) > 0.0, &pen);
+    if (line == LineResult::Apart)
+        return 1;
+    if (line == LineResult::None) {
         pa.spinVelocity = pb.spinVelocity = ZeroV3;
         if (!ProbeFan(&pa, &pb, &vrel, &pen))
             return 1;

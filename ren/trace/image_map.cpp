@@ -83,7 +83,9 @@ int TexelOrObject(const MaterialInstance *instance, int column, int row, uint8_t
 
 // The horizontal step on one row: the centre texel into out, blended with
 // its neighbour column. Answers the centre's result; *stop is set when a
-// strict column ends the whole fetch.
+// strict column ends the whole fetch. A centre column beside the picture is
+// the object colour, still blended with the neighbour, so that the picture
+// fades into the object at its side edges as it does at the others.
 int HorizontalStep(const MaterialInstance *instance, int c, int n, int row, double tx, uint8_t out[4], bool *stop)
 {
     const bool strictColumns = instance->props.materialFlags & MATF_STRICT_COLUMNS;
@@ -91,14 +93,18 @@ int HorizontalStep(const MaterialInstance *instance, int c, int n, int row, doub
         ObjectColour(instance, out);
         return 0;
     }
+    int result = 0;
     if (c < 0) {
         ObjectColour(instance, out);
-        *stop = strictColumns;
-        return 0;
+        if (strictColumns) {
+            *stop = true;
+            return 0;
+        }
+    } else {
+        result = FetchTexel(instance, c, row, out);
+        if (!result && strictColumns)
+            return 0;
     }
-    const int result = FetchTexel(instance, c, row, out);
-    if (!result && strictColumns)
-        return 0;
     uint8_t neighbour[4];
     const int read = TexelOrObject(instance, n, row, neighbour);
     if (!read && strictColumns)

@@ -183,6 +183,20 @@ int AddRecordMedia(RenderContext *context, MediumCell **list, RenderRecord *reco
     return 1;
 }
 
+int EnterRecordMedia(RenderContext *context, MediumCell **list, RenderRecord *record)
+{
+    while (!AddRecordMedia(context, list, record)) {
+        if (!*list)
+            return 0;
+        MediumCell **last = list;
+        while ((*last)->next)
+            last = &(*last)->next;
+        GiveMediumCell(context, *last);
+        *last = nullptr;
+    }
+    return 1;
+}
+
 int NodeWithin(RenderNode *node, RenderNode *q)
 {
     while (q && IsKind(q, NodeKind::Intersection))

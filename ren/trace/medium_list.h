@@ -43,6 +43,11 @@ void RemoveRecordMedia(RenderContext *context, MediumCell **list, RenderRecord *
 // The ray enters the record's object at the best hit: its media join the
 // list in tree order. 0 when out of cells.
 int AddRecordMedia(RenderContext *context, MediumCell **list, RenderRecord *record);
+// As AddRecordMedia, but when the cells run out the list's last media (the
+// weakest) give up their cells until the record's media fit, so that the
+// object entered is never the one left out. 0 when they do not fit even
+// into an empty list.
+int EnterRecordMedia(RenderContext *context, MediumCell **list, RenderRecord *record);
 // Whether the node is the solid q stands for (q a level: one of its
 // deciding members).
 int NodeWithin(RenderNode *node, RenderNode *q);

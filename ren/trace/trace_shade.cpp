@@ -320,10 +320,15 @@ int ShadeBlendedHit(RenderContext *context, RenderRecord *hit, const SurfaceProp
                 common = true;
             }
         } else {
-            AddRecordMedia(context, &beyond, hit);
+            // When the cells run out, weaker media make room for the one
+            // entered; should even that fail, the surface is shown unbent
+            // rather than passed by as if it lay inside another medium.
+            const bool entered = EnterRecordMedia(context, &beyond, hit) != 0;
             if (!media) {
                 crossed = true;
                 ratio = ownerLayers ? qOwner : 1.0;
+            } else if (!entered) {
+                crossed = true;
             } else {
                 common = beyond != nullptr;
             }

@@ -207,6 +207,25 @@ Sample TangentOrbit(double t, bool orbit, double x0)
 
 const std::string kProcessor = Method("PROCESSOR", "");
 
+// Balls of radius 0.2 at -start and start along x, moving toward each other
+// at 1 unit a second under INT COLLISION. At frame 2 they stand
+// 2 (start - 0.5) apart and meet; the ball (the left one) takes the other's
+// velocity -1 and the push of twice the overlap 0.4 - 2 (start - 0.5).
+MethodScene HeadOn(const char *name, double start)
+{
+    const std::string at = std::to_string(start);
+    return MethodScene{name,
+                       Method("INT COLLISION", "") + kProcessor +
+                           Ball("-" + at + " 0 0", "ball", "220 60 40", "1.0 0.0 0.0 \"VVEL\"") +
+                           Ball(at + " 0 0", "b", "220 60 40", "-1.0 0.0 0.0 \"VVEL\""),
+                       [start](double t) {
+                           const int k = static_cast<int>(std::lround(4 * t));
+                           const double met = 0.5 - start, overlap = 0.4 - 2 * (start - 0.5);
+                           const double back = -1 - 2 * overlap;
+                           return Sample{k <= 2 ? -start + k * kStep : met + (k - 2) * back * kStep, 0, 0, -1};
+                       }};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     PhysicalMethods, MethodScenes,
     ::testing::Values(
@@ -295,6 +314,12 @@ INSTANTIATE_TEST_SUITE_P(
                         int k = static_cast<int>(std::lround(4 * t));
                         return Sample{k == 0 ? 0.0 : 0.25 - (k - 1) * 0.1 * kStep, 0, 0, -1};
                     }},
+        // Equal balls meeting head-on rebound along the line of centres
+        // with the push of twice the overlap, whether they meet apart,
+        // exactly touching (one centre on the other's surface) or with each
+        // centre inside the other ball.
+        HeadOn("IntCollisionHeadOnApart", 0.62), HeadOn("IntCollisionHeadOnTouching", 0.6),
+        HeadOn("IntCollisionHeadOnCentresInside", 0.55),
         // Spin turns the object about its own centre: the centre stays.
         MethodScene{"ProcessorSpinKeepsTheCentre",
                     kProcessor + Ball("1 2 3", "ball", "220 60 40", "0.0 0.0 0.0 \"VVEL\" 1.0 2.0 3.0 \"VSPI\""),

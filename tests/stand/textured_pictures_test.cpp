@@ -6,13 +6,16 @@
 // its repeat and mirroring, the key colour and the channels deliver. A
 // disc, a cylinder and a sphere, each mapped by a mapping object of its
 // own shape, show at chosen pixels the texels that mapped_texels.py works
-// out from the mapping's definition.
+// out from the mapping's definition. A 4 x 3 picture mapped with column
+// interpolation onto part of a card blends into the card's own colour
+// across its side edges.
 #include "tests/support/ppm_pipe.h"
 #include "tests/support/run_program.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
@@ -64,6 +67,8 @@ struct Look {
     // object alike): its creation word and the vectors pushed for it.
     std::string word = "C_RECTANGLE";
     std::string vectors;
+    // The mapping object's vectors when they are not the card's.
+    std::string mapVectors;
 };
 
 // The card's corner, the ends of its two edges and its normal: 32 x 24 (or
@@ -88,7 +93,8 @@ std::string Scene(const Look &look)
     s += "\"C\" MAT_CREATE DROP\n0 \"cards\" 0 \"C\" C_LEVEL DROP\n";
     s += Card(look) + " 200 200 200 255 \"card\" 0 \"C\" " + look.word + " DROP\n";
     if (look.mapped)
-        s += Card(look) + " 255 255 255 255 \"map\" 2048 \"C\" \"tex\" \"SMAT\" " + look.word + " DROP\n";
+        s += (look.mapVectors.empty() ? Card(look) : look.mapVectors) +
+             " 255 255 255 255 \"map\" 2048 \"C\" \"tex\" \"SMAT\" " + look.word + " DROP\n";
     s += "-4.0 5.0 8.0  255 255 255 255 \"lamp\" 8 \"C\" 60 \"ILBR\" C_OFFSET DROP\nRENDER\n";
     return s;
 }
@@ -332,6 +338,80 @@ TEST_F(TexturedPictures, DiscCylinderAndSphereShowTheTexelsTheirMappingsSelect)
                 EXPECT_LE(std::abs(p.at(i, j)[c] - expected[c]), 1) << "channel " << c;
         }
         EXPECT_EQ(checked, shape.pixels.size());
+    }
+}
+
+// A 4 x 3 picture for column interpolation: four strong colours, the blue
+// rising from row to row.
+void SmallTexel(int x, int y, uint8_t out[3])
+{
+    static const uint8_t kColumns[4][3] = {{250, 20, 10}, {20, 240, 30}, {30, 40, 150}, {240, 230, 20}};
+    std::copy(kColumns[x], kColumns[x] + 3, out);
+    out[2] = static_cast<uint8_t>(out[2] + 50 * y);
+}
+
+std::string SmallPpm()
+{
+    std::string data = "P6\n4 3\n255\n";
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) {
+            uint8_t t[3];
+            SmallTexel(x, y, t);
+            data.append(reinterpret_cast<const char *>(t), 3);
+        }
+    return data;
+}
+
+// What column interpolation gives at picture column x on texel row `row`:
+// the column x falls in blended with the nearer neighbour column, by how
+// far x lies from the centre; a column beside the picture is the card's
+// colour (200, 200, 200).
+void ColumnBlend(double x, int row, uint8_t out[3])
+{
+    const auto column = [row](int c, uint8_t t[3]) {
+        if (c < 0 || c >= 4)
+            std::fill(t, t + 3, 200);
+        else
+            SmallTexel(c, row, t);
+    };
+    const int c = static_cast<int>(std::floor(x));
+    const double fx = x - c, tx = std::fabs(0.5 - fx);
+    uint8_t centre[3], neighbour[3];
+    column(c, centre);
+    column(fx >= 0.5 ? c + 1 : c - 1, neighbour);
+    const int wa = static_cast<int>((1.0 - tx) * 4096), wb = static_cast<int>(tx * 4096);
+    for (int k = 0; k < 3; ++k)
+        out[k] = static_cast<uint8_t>((wb * neighbour[k] + wa * centre[k]) >> 12);
+}
+
+TEST_F(TexturedPictures, ColumnInterpolationFadesThePictureIntoTheCardAcrossItsSideEdges)
+{
+    // The picture lies on the middle 32 x 24 pixels of a card of 64 x 48
+    // (8 pixels a texel), without repeat: half a texel beyond its left and
+    // right edges it still blends with its outer columns, as half a texel
+    // within them does, and no seam runs along the edges.
+    dir.write("tex.ppm", SmallPpm());
+    Look look;
+    look.materialFlags = 0x0002 | 0x0040;
+    look.fullCard = true;
+    look.mapVectors = "-0.615 0.455 0.0  0.635 0.455 0.0  -0.615 -0.4825 0.0  0.0 0.0 1.0";
+    RgbPicture p;
+    const ProgramRun run = Render(look, &p);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    // Column i is traced at its right edge, row j at its top edge; the
+    // rows are in the middle of the picture's three texel rows.
+    for (int j : {16, 24, 32}) {
+        const double Y = -2.5 * (j - 24) / 64.0;
+        const int row = static_cast<int>(std::floor((0.455 - Y) * 3 / 0.9375));
+        for (int i = 4; i < 60; ++i) {
+            const double X = 2.5 * (i + 1 - 32) / 64.0;
+            const double x = (X + 0.615) * 4 / 1.25;
+            uint8_t expected[3];
+            ColumnBlend(x, row, expected);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_LE(std::abs(p.at(i, j)[c] - expected[c]), 2)
+                    << "pixel " << i << ", " << j << " at picture x " << x << ", channel " << c;
+        }
     }
 }
 

@@ -5,7 +5,9 @@
 // lamp's sector maps or only for the caster-sphere test; a mirror ball
 // shows its red neighbour exactly where its reflected rays meet that ball;
 // a glass ball of index 1.5 turns the two-coloured wall behind it over as a
-// ball lens does, while a clear ball of index 1 shows the wall as it is.
+// ball lens does, while a clear ball of index 1 shows the wall as it is; a
+// red ball seen from inside a crowd of shells around the eye is drawn as
+// it is from inside a few.
 // The materials are made with MAT_CREATE and laid on the balls by
 // material-mapping objects.
 //
@@ -23,6 +25,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -410,6 +413,48 @@ TEST_F(TracedPictures, AGlassBallTurnsTheWallBehindItOverAndAClearBallOfIndexOne
         if (refr == 67) {
             EXPECT_GT(turned, 100);
         }
+    }
+}
+
+// ---- media -----------------------------------------------------------------
+
+// A red ball at the origin seen from inside grey shells around the eye, each
+// large enough to hold the ball too and made after it, so that the ball
+// comes first among the media where it lies: every ray starts out inside
+// all the shells and carries one medium cell for each.
+std::string ShellScene(int shells)
+{
+    std::string s = Settings(3) + BallText({{0, 0, 0}, 1.0}, "220 40 30", "ball");
+    for (int k = 0; k < shells; ++k)
+        s += BallText({kEye, 20.0 + 0.1 * k}, "100 100 100", "shell");
+    return s + Lamp({0, 3, 10}, 30);
+}
+
+TEST_F(TracedPictures, ABallSeenFromInsideManyShellsIsDrawnAsFromInsideAFew)
+{
+    const Ball ball{{0, 0, 0}, 1.0};
+    std::vector<std::pair<int, int>> onBall;
+    for (int j = 0; j < kHeight; ++j)
+        for (int i = 0; i < kWidth; ++i) {
+            double along;
+            if (Miss(kEye, PixelRay(i, j), ball, &along) < ball.radius - 0.03)
+                onBall.emplace_back(i, j);
+        }
+    ASSERT_GT(onBall.size(), 1000u);
+    Picture few;
+    ASSERT_TRUE(Render(ShellScene(49), &few)) << Said();
+    for (const auto &[i, j] : onBall)
+        ASSERT_GT(few.R(i, j), 3 * few.G(i, j) + 10) << i << ", " << j << ": the red ball";
+    // However many cells the shells take, the ball's surface is shaded as
+    // it is with 49 of them.
+    for (int shells : {50, 60, 90, 99, 100, 130}) {
+        SCOPED_TRACE(std::to_string(shells) + " shells");
+        Picture p;
+        ASSERT_TRUE(Render(ShellScene(shells), &p)) << Said();
+        int differing = 0;
+        for (const auto &[i, j] : onBall)
+            differing += p.R(i, j) != few.R(i, j) || p.G(i, j) != few.G(i, j) || p.B(i, j) != few.B(i, j);
+        EXPECT_EQ(differing, 0);
     }
 }
 

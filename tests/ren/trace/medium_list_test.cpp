@@ -392,6 +392,52 @@ TEST_F(MediumLists, EnteringWithoutFreeCellsAnswersZeroAndLeavesTheListWhole)
     EXPECT_EQ(FreeCells(), kMediumCellCount);
 }
 
+TEST_F(MediumLists, AnObjectEnteredWithoutFreeCellsTakesTheCellsOfTheWeakestMedia)
+{
+    RenderNode *a = Solid(true), *b = Solid(true), *c = Solid(true), *d = Solid(true);
+    RenderNode *u = Level(NodeKind::Union, {b, c});
+    context_->visible = Chain({a, u, d});
+    std::vector<MediumCell *> hoard;
+    MediumCell *list = List({a, d});
+    while (MediumCell *h = TakeMediumCell(ctx()))
+        hoard.push_back(h);
+
+    struct Case {
+        const char *name;
+        RenderNode *owner, *csg;
+        std::vector<RenderNode *> after;
+    };
+    const Case cases[] = {
+        {"a solid gets the last medium's cell", c, nullptr, {a, c}},
+        {"a union group takes as many cells as it needs", b, u, {b, c}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        FreeMediumList(ctx(), list);
+        list = List({a, d});
+        RenderRecord record{};
+        record.owner = k.owner;
+        record.csgGroup = k.csg;
+        EXPECT_EQ(EnterRecordMedia(ctx(), &list, &record), 1);
+        EXPECT_EQ(Nodes(list), k.after);
+        EXPECT_EQ(FreeCells(), 0);
+    }
+
+    // Not even an empty list has room: nothing is entered.
+    FreeMediumList(ctx(), list);
+    list = nullptr;
+    for (MediumCell *cell = TakeMediumCell(ctx()); cell; cell = TakeMediumCell(ctx()))
+        hoard.push_back(cell);
+    RenderRecord solid{};
+    solid.owner = c;
+    EXPECT_EQ(EnterRecordMedia(ctx(), &list, &solid), 0);
+    EXPECT_EQ(list, nullptr);
+
+    for (MediumCell *h : hoard)
+        GiveMediumCell(ctx(), h);
+    EXPECT_EQ(FreeCells(), kMediumCellCount);
+}
+
 TEST_F(MediumLists, TreeOrderLooksThroughLevels)
 {
     RenderNode *a = Solid(false), *b = Solid(false), *c = Solid(false), *d = Solid(false), *e = Solid(false);
