@@ -5,6 +5,7 @@
 #include "platform/ui/window_model.h"
 
 #include <cctype>
+#include <chrono>
 #include <deque>
 #include <map>
 
@@ -15,6 +16,24 @@ bool g_quitPending = false;
 int g_quitCode = 0;
 std::map<uintptr_t, std::vector<std::string>> g_drops;
 uintptr_t g_nextDrop = 1;
+
+// A render polls for messages at every pixel; asking the display each
+// time would cost a round of system calls per pixel. The non-blocking
+// pump asks it at most this often, which a person cannot tell from every
+// time.
+constexpr std::chrono::milliseconds kDisplayPollInterval{20};
+std::chrono::steady_clock::time_point g_lastDisplayPoll;
+
+// Whether the non-blocking pump asks the display now; the clock read is
+// the only cost of a poll in between.
+bool DisplayPollDue()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now - g_lastDisplayPoll < kDisplayPollInterval)
+        return false;
+    g_lastDisplayPoll = now;
+    return true;
+}
 
 // A message whose window went away is dropped; a drop payload with it.
 bool TakeLive(WinMsg *msg)
@@ -57,6 +76,7 @@ void WinForgetAllMessages()
     g_drops.clear();
     g_quitPending = false;
     g_quitCode = 0;
+    g_lastDisplayPoll = {};
 }
 
 intptr_t WinSendMessage(WinHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam)
@@ -94,12 +114,13 @@ int WinGetMessage(WinMsg *msg)
         if (!WinActiveBackend().poll)
             return -1;
         WinActiveBackend().poll(true);
+        g_lastDisplayPoll = std::chrono::steady_clock::now();
     }
 }
 
 bool WinPeekMessage(WinMsg *msg)
 {
-    if (g_queue.empty() && WinActiveBackend().poll)
+    if (g_queue.empty() && WinActiveBackend().poll && DisplayPollDue())
         WinActiveBackend().poll(false);
     return TakeLive(msg);
 }

@@ -181,6 +181,8 @@ void WinPostQuit(int code);
 // headless backend has nothing queued and nothing can arrive.
 int WinGetMessage(WinMsg *msg);
 // Non-blocking: takes the next queued message (never the quit request).
+// With nothing queued it asks the display for new events, at most every
+// 20 ms: it is cheap enough to call at every pixel of a render.
 bool WinPeekMessage(WinMsg *msg);
 intptr_t WinDispatchMessage(const WinMsg &msg);
 // What a procedure returns for messages it leaves alone: a close request
