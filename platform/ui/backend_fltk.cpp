@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -702,6 +703,17 @@ int ReportXError(Display *display, XErrorEvent *error)
     return 0;
 }
 
+// The server went away (closed, killed, the network gone): Xlib cannot
+// go on and ends the program when this returns, so the shell's handler
+// ends it first, in its own way.
+int DisplayLost(Display *)
+{
+    if (WinDisplayLost end = WinDisplayLostHandler())
+        end();
+    std::fprintf(stderr, "Connection to the display lost\n");
+    std::exit(1);
+}
+
 const WinBackend kFltk = {
     "fltk", Created, Destroyed, Changed, Shown, Repaint, Cursor, Poll,
     MessageBox, Beep, OpenFiles, BaseUnits, TextMetrics, TextWidth, Shutdown,
@@ -718,6 +730,7 @@ const WinBackend *WinOpenDisplayBackend()
             return nullptr;
         fl_open_display(display);
         XSetErrorHandler(ReportXError);
+        XSetIOErrorHandler(DisplayLost);
         FL_NORMAL_SIZE = kFontSize;
         Fl::visual(FL_DOUBLE | FL_INDEX);
         opened = true;

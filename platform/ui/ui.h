@@ -93,6 +93,11 @@ void WinInit();
 void WinInitHeadless();
 bool WinInitDisplay();
 bool WinIsHeadless();
+// What ends the program when the connection to the display is lost: the
+// windows are gone, and the window system cannot go on, so the handler is
+// called from inside the layer and must not return. Without one the layer
+// reports the loss and exits with status 1.
+void WinSetDisplayLostHandler(void (*handler)());
 // Destroys every window (without running their procedures), forgets every
 // class and pending message, and returns to the headless backend.
 void WinReset();
