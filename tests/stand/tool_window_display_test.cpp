@@ -164,6 +164,15 @@ TEST_F(ToolWindowOnADisplay, ASliderArrowMovesByOneAndTheTrackByAPage)
     }
     EXPECT_EQ(WinScrollGetPosition(reinterpret_cast<VnlUiItem *>(Value(c, "s FETCH"))->window), 9);
 
+    // The thumb dragged to the middle of the track goes with the pointer.
+    const int thumb = r.left + h + (r.right - r.left - 2 * h) * 9 / 100 + 2;
+    ASSERT_TRUE(DragInWindow(display(), "Slider", thumb, middle, (r.left + r.right) / 2, middle, [] { PumpFor(60); }));
+    EXPECT_TRUE(PumpUntil([&] {
+        int64_t at = Value(c, "at FETCH");
+        return at >= 45 && at <= 55;
+    })) << "the slider is at " << Value(c, "at FETCH");
+    moves = static_cast<int>(Value(c, "moves FETCH"));
+
     // On the range 1 to 10 an arrow moves by one too, not to the end.
     WinRect l = WinGetWindowRect(reinterpret_cast<VnlUiItem *>(Value(c, "t FETCH"))->window);
     ASSERT_TRUE(ClickAndWait(c, display(), l.right - 1 - h / 2, (l.top + l.bottom) / 2, ++moves));

@@ -313,6 +313,36 @@ bool ClickWindow(const std::string &display, const char *title, int x, int y)
     });
 }
 
+bool DragInWindow(const std::string &display, const char *title, int x0, int y0, int x1, int y1,
+                  const std::function<void()> &between)
+{
+    return WithWindow(display, title, [&](Display *d, Window w) {
+        auto send = [d, w, &between](int type, int x, int y, unsigned state, long mask) {
+            XEvent e{};
+            e.xbutton.type = type;
+            e.xbutton.display = d;
+            e.xbutton.window = w;
+            e.xbutton.root = DefaultRootWindow(d);
+            e.xbutton.time = CurrentTime;
+            e.xbutton.x = x;
+            e.xbutton.y = y;
+            e.xbutton.same_screen = True;
+            e.xbutton.state = state;
+            if (type != MotionNotify)
+                e.xbutton.button = Button1;
+            XSendEvent(d, w, True, mask, &e);
+            XFlush(d);
+            if (between)
+                between();
+        };
+        send(ButtonPress, x0, y0, 0, ButtonPressMask);
+        for (int step = 1; step <= 4; ++step)
+            send(MotionNotify, x0 + (x1 - x0) * step / 4, y0 + (y1 - y0) * step / 4, Button1Mask,
+                 Button1MotionMask | PointerMotionMask);
+        send(ButtonRelease, x1, y1, Button1Mask, ButtonReleaseMask);
+    });
+}
+
 bool WindowSize(const std::string &display, const char *title, int *width, int *height)
 {
     return WithWindow(display, title, [width, height](Display *d, Window w) {

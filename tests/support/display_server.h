@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,11 @@ bool WindowShown(const std::string &display, const char *title);
 bool SendCloseRequest(const std::string &display, const char *title);
 // A press and release of the left button at x, y in the window.
 bool ClickWindow(const std::string &display, const char *title, int x, int y);
+// A press of the left button at x0, y0, moves with it held to x1, y1 and
+// its release there, with `between` called after each (a person's events
+// come one by one, not all in one batch).
+bool DragInWindow(const std::string &display, const char *title, int x0, int y0, int x1, int y1,
+                  const std::function<void()> &between);
 // Waits up to five seconds for a window with the title to appear.
 bool WaitForWindow(const std::string &display, const char *title);
 // The window's size, or false.
