@@ -5,9 +5,11 @@
 #include "platform/ui/window_model.h"
 
 #include <cctype>
-#include <chrono>
+#include <cstdint>
 #include <deque>
 #include <map>
+
+#include <time.h>
 
 namespace {
 
@@ -21,15 +23,29 @@ uintptr_t g_nextDrop = 1;
 // time would cost a round of system calls per pixel. The non-blocking
 // pump asks it at most this often, which a person cannot tell from every
 // time.
-constexpr std::chrono::milliseconds kDisplayPollInterval{20};
-std::chrono::steady_clock::time_point g_lastDisplayPoll;
+constexpr int64_t kDisplayPollMilliseconds = 20;
+constexpr int64_t kNeverPolled = INT64_MIN / 2;
+int64_t g_lastDisplayPoll = kNeverPolled;
+
+// A monotonic clock in milliseconds: the coarse one where the system has
+// it, which is fine enough here and reads in a few nanoseconds.
+int64_t NowMilliseconds()
+{
+    timespec now{};
+#ifdef CLOCK_MONOTONIC_COARSE
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+#else
+    clock_gettime(CLOCK_MONOTONIC, &now);
+#endif
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 // Whether the non-blocking pump asks the display now; the clock read is
 // the only cost of a poll in between.
 bool DisplayPollDue()
 {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - g_lastDisplayPoll < kDisplayPollInterval)
+    const int64_t now = NowMilliseconds();
+    if (now - g_lastDisplayPoll < kDisplayPollMilliseconds)
         return false;
     g_lastDisplayPoll = now;
     return true;
@@ -76,7 +92,7 @@ void WinForgetAllMessages()
     g_drops.clear();
     g_quitPending = false;
     g_quitCode = 0;
-    g_lastDisplayPoll = {};
+    g_lastDisplayPoll = kNeverPolled;
 }
 
 intptr_t WinSendMessage(WinHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam)
@@ -114,7 +130,7 @@ int WinGetMessage(WinMsg *msg)
         if (!WinActiveBackend().poll)
             return -1;
         WinActiveBackend().poll(true);
-        g_lastDisplayPoll = std::chrono::steady_clock::now();
+        g_lastDisplayPoll = NowMilliseconds();
     }
 }
 
