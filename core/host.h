@@ -25,9 +25,11 @@ struct ProgressRecord {
 // A new cleared record with the text; it becomes the progress copy. Null
 // when memory fails (reported); callers then run without progress display.
 ProgressRecord *ProgressBegin(void *host, const char *text);
-// A new text (or null) and percent; redraws the bar and the times.
+// A new text (or null) and percent; redraws the bar and the times. Once
+// the record's abort flag is set nothing changes any more.
 void ProgressUpdate(void *host, ProgressRecord *record, const char *text, int percent);
-// Draws the bar empty and frees the record; the progress copy stays.
+// Draws the bar empty (a cancelled record empties the time left and the
+// total too) and frees the record; the progress copy stays.
 void ProgressEnd(void *host, ProgressRecord *record);
 
 // The engine-wide abort flag.
@@ -45,7 +47,8 @@ int AskDiskFullRetry();
 
 // A message about a picture file (why it cannot be written, where an
 // incomplete one was kept): the main window's status line when there is
-// one, and standard error when nothing is shown (headless or no window).
+// one, and standard error when nothing is shown (headless or no window)
+// or when a stop signal is ending the program.
 void ShowPictureMessage(const char *text);
 
 // 1 for the output format codes that write a picture file.

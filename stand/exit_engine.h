@@ -13,6 +13,7 @@ enum ExitStatus {
     EXIT_STARTUP_TEXT = 5,
     EXIT_VARIABLES = 6,
     EXIT_QUEUE_FAILED = 7,     // headless: a queue entry failed (reported by the entry)
+    EXIT_DISPLAY_LOST = 8,     // the connection to the display was lost
 };
 
 // For a status other than 0 shows catalogue message `number` (formatted with

@@ -1,14 +1,23 @@
 // Diagnostic box, dialog units, the disk-full question, picture-file
-// messages.
+// messages and the word on a cancelled picture.
 #include "stand/host_services.h"
 
 #include "core/host.h"
 #include "platform/ui/ui.h"
 #include "stand/main_window.h"
 #include "stand/status_display.h"
+#include "stand/stop_signals.h"
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
+
+namespace {
+
+// The latest picture message of the picture being made.
+std::string g_pictureMessage;
+
+}  // namespace
 
 void ErrorBoxPrintf(const char *format, ...)
 {
@@ -54,11 +63,23 @@ int AskDiskFullRetry()
 
 void ShowPictureMessage(const char *text)
 {
+    g_pictureMessage = text;
     if (MainWindow() != WinHandle::None)
         StatusLineSet(text);
-    if (MainWindow() == WinHandle::None || WinIsHeadless()) {
+    // The window goes with a program that a stop signal ends.
+    if (MainWindow() == WinHandle::None || WinIsHeadless() || StopSignalSeen()) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s\n", text);
         std::fflush(stderr);
     }
+}
+
+void PictureMessagesBegin() { g_pictureMessage.clear(); }
+
+void ShowPictureCancelled()
+{
+    std::string text = "Render cancelled";
+    if (!g_pictureMessage.empty())
+        text += ". " + g_pictureMessage;
+    StatusLineSet(text.c_str());
 }

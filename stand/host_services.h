@@ -1,5 +1,6 @@
 // Small services the shell offers the interpreter and the tool windows: a
-// diagnostic box through the core library and dialog-unit conversion.
+// diagnostic box through the core library and dialog-unit conversion; and
+// the shell's own word on a cancelled picture.
 #ifndef VORN_STAND_HOST_SERVICES_H
 #define VORN_STAND_HOST_SERVICES_H
 
@@ -15,5 +16,11 @@ int DialogUnitsY(int value);
 // The animation system's help request: there is no help viewer, so it only
 // reports its arguments.
 void GpHelp(const char *document, const char *topic, int number);
+
+// The picture messages of one picture: forgotten when it starts. After
+// "Cancel" the status line says the picture was cancelled, followed by its
+// last message (where the incomplete picture was kept).
+void PictureMessagesBegin();
+void ShowPictureCancelled();
 
 #endif

@@ -4,6 +4,7 @@
 
 #include "stand/file_queue.h"
 #include "stand/host_services.h"
+#include "stand/lost_display.h"
 #include "stand/progress.h"
 
 namespace {
@@ -117,6 +118,7 @@ int QueueEntryFailed() { return g_state.entryFailed ? 1 : 0; }
 
 int CreateMainWindow()
 {
+    WinSetDisplayLostHandler(EndOnLostDisplay);
     WinInit();
     while (!WinRegisterClass("Tolm", MainWindowProc, "tolmicon"))
         if (!Retry("RegisterClass failed"))

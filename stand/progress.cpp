@@ -149,7 +149,9 @@ ProgressRecord *ProgressBegin(void *, const char *text)
 
 void ProgressUpdate(void *, ProgressRecord *record, const char *text, int percent)
 {
-    if (!record)
+    // A cancelled operation makes no more progress: what its end reports
+    // (a picture's 100 %, say) would read as work done.
+    if (!record || record->abort)
         return;
     if (g_spanCount != 0 && g_spanCurrent)
         percent = SpanPercent(percent, *g_spanCurrent, g_spanFirst, g_spanCount);
@@ -174,6 +176,10 @@ void ProgressEnd(void *, ProgressRecord *record)
     ProgressRecord empty = *record;
     empty.text = nullptr;
     DrawBar(empty);
+    // A finished operation keeps its last times; a cancelled one has no
+    // time left and no total, as its empty bar says.
+    if (record->abort)
+        ShowTimes(0);
     if (g_terminalLine) {
         std::fputc('\n', stderr);
         g_terminalLine = false;

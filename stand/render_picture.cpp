@@ -16,6 +16,7 @@
 #include "pictures/ren_out.h"
 #include "ren/render_entry.h"
 #include "stand/frame_pictures.h"
+#include "stand/host_services.h"
 #include "stand/progress.h"
 #include "stand/stop_signals.h"
 #include "vnl/string_literal.h"
@@ -154,6 +155,7 @@ int RenderOnePicture()
 {
     RenderSettings *s = g_vorn->renderSettings;
     StopSignalsPictureBegin();
+    PictureMessagesBegin();
     s->progress = ProgressBegin(nullptr, CatalogueText(36));
     const bool named = PrepareOutputName(s);
     const int writerClass = PictureWriterClass(s);
@@ -198,10 +200,15 @@ int RenderOnePicture()
         FreePostProcessorList(&s->filterCopies);
     if (picturesLoaded)
         ReleaseFramePictures();
+    // "Cancel" stopped the picture: the status line says so, and where
+    // the incomplete picture went, in place of the last progress text.
+    const bool cancelled = !result && s->progress && s->progress->abort;
     if (s->progress) {
         ProgressEnd(nullptr, s->progress);
         s->progress = nullptr;
     }
+    if (cancelled)
+        ShowPictureCancelled();
     StopSignalsPictureEnd();
     // The picture a stop signal cut short was the last one.
     EndOnStopSignal();

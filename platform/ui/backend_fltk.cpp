@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -143,6 +144,159 @@ public:
     }
 };
 
+// A static text as the window system draws one: on the window's
+// background (so a new text replaces the old), from the control's left
+// edge (a label is as wide as its text), and with a border, a black line
+// round it with the text inside.
+class VornStatic : public Fl_Box {
+public:
+    VornStatic(int x, int y, int w, int h, bool border) : Fl_Box(x, y, w, h), border_(border)
+    {
+        box(FL_FLAT_BOX);
+        align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP | FL_ALIGN_TOP);
+    }
+
+    void draw() override
+    {
+        draw_box();
+        int inset = 0;
+        if (border_) {
+            fl_color(active_r() ? FL_BLACK : fl_inactive(FL_BLACK));
+            fl_rect(x(), y(), w(), h());
+            inset = 1;
+        }
+        draw_label(x() + inset, y() + inset, w() - 2 * inset, h() - 2 * inset, align());
+    }
+
+private:
+    bool border_;
+};
+
+// A horizontal scroll bar that reports what the user does to it in the
+// layer's scroll codes: an arrow is a line, the track beside the thumb a
+// page, the thumb dragged its position; held down, an arrow or the track
+// repeats. The bar itself never moves: its position is the record's,
+// which the window's procedure sets.
+class VornScrollbar : public Fl_Scrollbar {
+public:
+    VornScrollbar(int x, int y, int w, int h) : Fl_Scrollbar(x, y, w, h)
+    {
+        type(FL_HORIZONTAL);
+        linesize(1);
+    }
+
+    ~VornScrollbar() override { Fl::remove_timeout(Repeat, this); }
+
+    bool dragging() const { return dragging_; }
+    // The thumb's position of the latest drag step (from the callback).
+    void dragged(int position) { thumb_ = position; }
+
+    int handle(int event) override
+    {
+        switch (event) {
+        case FL_PUSH: {
+            if (Fl::event_button() != FL_LEFT_MOUSE)
+                return 1;
+            pushed_ = PartAt(Fl::event_x());
+            if (pushed_ == kThumb) {
+                dragging_ = true;
+                thumb_ = static_cast<int>(value());
+                int X, W;
+                Track(&X, &W);
+                return Fl_Slider::handle(event, X, y(), W, h());
+            }
+            if (pushed_ != kNowhere) {
+                Report(pushed_);
+                Fl::add_timeout(0.5, Repeat, this);
+            }
+            return 1;
+        }
+        case FL_DRAG:
+            if (dragging_) {
+                int X, W;
+                Track(&X, &W);
+                return Fl_Slider::handle(event, X, y(), W, h());
+            }
+            return 1;
+        case FL_RELEASE:
+            Fl::remove_timeout(Repeat, this);
+            pushed_ = kNowhere;
+            if (dragging_) {
+                dragging_ = false;
+                if (WinObject *o = Record(this))
+                    WinUserScrolled(*o, WinScrollThumbPosition, thumb_);
+            }
+            return 1;
+        default:
+            // Keys and the wheel move by the line size; the callback
+            // reports them.
+            return Fl_Scrollbar::handle(event);
+        }
+    }
+
+private:
+    // Parts of the bar, as the codes they report; the thumb and nothing
+    // report none.
+    static constexpr uint32_t kNowhere = 0xFFFF, kThumb = 0xFFFE;
+
+    // The track between the arrows (the whole bar when too short for any).
+    void Track(int *X, int *W) const
+    {
+        *X = x();
+        *W = w();
+        if (w() >= 3 * h()) {
+            *X += h();
+            *W -= 2 * h();
+        }
+    }
+
+    // The part under the pointer, with the thumb where FLTK draws it.
+    uint32_t PartAt(int ex) const
+    {
+        int X, W;
+        Track(&X, &W);
+        int rel = ex - X;
+        if (ex < x() || ex >= x() + w())
+            return kNowhere;
+        if (rel < 0)
+            return WinScrollLineUp;
+        if (rel >= W)
+            return WinScrollLineDown;
+        int S = static_cast<int>(slider_size() * W + 0.5);
+        S = std::max(S, h() / 2 + 1);
+        double span = maximum() - minimum();
+        double val = span != 0 ? (value() - minimum()) / span : 0.5;
+        int thumb = val >= 1.0 ? W - S : val <= 0.0 ? 0 : static_cast<int>(val * (W - S) + 0.5);
+        if (rel < thumb)
+            return WinScrollPageUp;
+        if (rel >= thumb + S)
+            return WinScrollPageDown;
+        return kThumb;
+    }
+
+    void Report(uint32_t code)
+    {
+        if (WinObject *o = Record(this))
+            WinUserScrolled(*o, code, o->scrollPos);
+    }
+
+    // While the button is held on the part it was pressed on (the thumb
+    // may have come under the pointer meanwhile), the part acts again.
+    static void Repeat(void *data)
+    {
+        auto *bar = static_cast<VornScrollbar *>(data);
+        if (bar->pushed_ == kNowhere || bar->pushed_ == kThumb)
+            return;
+        if (bar->PartAt(Fl::event_x()) == bar->pushed_)
+            bar->Report(bar->pushed_);
+        Fl::repeat_timeout(0.05, Repeat, data);
+    }
+
+    uint32_t pushed_ = kNowhere;
+    bool dragging_ = false;
+    int thumb_ = 0;
+};
+
 void ControlCallback(Fl_Widget *w, void *)
 {
     WinObject *o = Record(w);
@@ -163,14 +317,19 @@ void ControlCallback(Fl_Widget *w, void *)
         WinUserSelected(*o, static_cast<Fl_Choice *>(w)->value());
         break;
     case WinControlKind::ScrollBar: {
-        auto *bar = static_cast<Fl_Scrollbar *>(w);
+        // The thumb dragged, a key or the wheel: the bar moves only when
+        // the window's procedure says so.
+        auto *bar = static_cast<VornScrollbar *>(w);
         int wanted = static_cast<int>(bar->value());
         int now = o->scrollPos;
-        // The bar moves only when the window's procedure says so.
         bar->value(now);
-        uint32_t code = wanted == now - 1   ? WinScrollLineUp
-                        : wanted == now + 1 ? WinScrollLineDown
-                                            : WinScrollThumbTrack;
+        uint32_t code = WinScrollThumbTrack;
+        if (bar->dragging())
+            bar->dragged(wanted);
+        else if (wanted == now - 1)
+            code = WinScrollLineUp;
+        else if (wanted == now + 1)
+            code = WinScrollLineDown;
         WinUserScrolled(*o, code, wanted);
         break;
     }
@@ -295,7 +454,7 @@ void Sync(WinObject &o)
         break;
     }
     case WinControlKind::ScrollBar: {
-        auto *bar = static_cast<Fl_Scrollbar *>(w);
+        auto *bar = static_cast<VornScrollbar *>(w);
         // The range may span every int; the bar takes its length as one.
         int64_t length = static_cast<int64_t>(o.scrollMax) - o.scrollMin + 1;
         bar->value(o.scrollPos, 1, o.scrollMin, static_cast<int>(std::clamp<int64_t>(length, INT32_MIN, INT32_MAX)));
@@ -349,13 +508,9 @@ void Created(WinObject &o)
     case WinControlKind::ComboBox:
         w = new Fl_Choice(o.x, o.y, o.width, ShownHeight(o));
         break;
-    case WinControlKind::StaticText: {
-        auto *b = new Fl_Box(o.x, o.y, o.width, o.height);
-        b->box((o.flags & WinBorder) ? FL_BORDER_FRAME : FL_NO_BOX);
-        b->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP | FL_ALIGN_TOP);
-        w = b;
+    case WinControlKind::StaticText:
+        w = new VornStatic(o.x, o.y, o.width, o.height, o.flags & WinBorder);
         break;
-    }
     case WinControlKind::GrayFrame: {
         auto *b = new Fl_Box(o.x, o.y, o.width, o.height);
         b->box(FL_ENGRAVED_FRAME);
@@ -368,12 +523,9 @@ void Created(WinObject &o)
     case WinControlKind::Edit:
         w = new VornInput(o.x, o.y, o.width, o.height);
         break;
-    case WinControlKind::ScrollBar: {
-        auto *bar = new Fl_Scrollbar(o.x, o.y, o.width, o.height);
-        bar->type(FL_HORIZONTAL);
-        w = bar;
+    case WinControlKind::ScrollBar:
+        w = new VornScrollbar(o.x, o.y, o.width, o.height);
         break;
-    }
     }
     w->labelfont(kFont);
     w->labelsize(kFontSize);
@@ -516,10 +668,12 @@ void TextMetrics(int *averageWidth, int *height)
     *height = fl_height();
 }
 
+// Whole pixels that hold the text as it is drawn: a label this wide shows
+// its last letter.
 int TextWidth(const char *text)
 {
     fl_font(kFont, kFontSize);
-    return static_cast<int>(fl_width(text) + 0.5);
+    return static_cast<int>(std::ceil(fl_width(text)));
 }
 
 // While the display is up the core library's requester is a box.
@@ -549,6 +703,17 @@ int ReportXError(Display *display, XErrorEvent *error)
     return 0;
 }
 
+// The server went away (closed, killed, the network gone): Xlib cannot
+// go on and ends the program when this returns, so the shell's handler
+// ends it first, in its own way.
+int DisplayLost(Display *)
+{
+    if (WinDisplayLost end = WinDisplayLostHandler())
+        end();
+    std::fprintf(stderr, "Connection to the display lost\n");
+    std::exit(1);
+}
+
 const WinBackend kFltk = {
     "fltk", Created, Destroyed, Changed, Shown, Repaint, Cursor, Poll,
     MessageBox, Beep, OpenFiles, BaseUnits, TextMetrics, TextWidth, Shutdown,
@@ -565,6 +730,7 @@ const WinBackend *WinOpenDisplayBackend()
             return nullptr;
         fl_open_display(display);
         XSetErrorHandler(ReportXError);
+        XSetIOErrorHandler(DisplayLost);
         FL_NORMAL_SIZE = kFontSize;
         Fl::visual(FL_DOUBLE | FL_INDEX);
         opened = true;

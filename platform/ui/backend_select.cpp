@@ -46,6 +46,7 @@ const WinBackend kHeadless = {
 
 const WinBackend *g_active = &kHeadless;
 bool g_chosen = false;
+WinDisplayLost g_displayLost = nullptr;
 
 }  // namespace
 
@@ -80,6 +81,10 @@ bool WinInitDisplay()
 }
 
 bool WinIsHeadless() { return g_active == &kHeadless; }
+
+void WinSetDisplayLostHandler(void (*handler)()) { g_displayLost = handler; }
+
+WinDisplayLost WinDisplayLostHandler() { return g_displayLost; }
 
 void WinReset()
 {

@@ -5,8 +5,11 @@
 #include "platform/ui/window_model.h"
 
 #include <cctype>
+#include <cstdint>
 #include <deque>
 #include <map>
+
+#include <time.h>
 
 namespace {
 
@@ -15,6 +18,38 @@ bool g_quitPending = false;
 int g_quitCode = 0;
 std::map<uintptr_t, std::vector<std::string>> g_drops;
 uintptr_t g_nextDrop = 1;
+
+// A render polls for messages at every pixel; asking the display each
+// time would cost a round of system calls per pixel. The non-blocking
+// pump asks it at most this often, which a person cannot tell from every
+// time.
+constexpr int64_t kDisplayPollMilliseconds = 20;
+constexpr int64_t kNeverPolled = INT64_MIN / 2;
+int64_t g_lastDisplayPoll = kNeverPolled;
+
+// A monotonic clock in milliseconds: the coarse one where the system has
+// it, which is fine enough here and reads in a few nanoseconds.
+int64_t NowMilliseconds()
+{
+    timespec now{};
+#ifdef CLOCK_MONOTONIC_COARSE
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+#else
+    clock_gettime(CLOCK_MONOTONIC, &now);
+#endif
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Whether the non-blocking pump asks the display now; the clock read is
+// the only cost of a poll in between.
+bool DisplayPollDue()
+{
+    const int64_t now = NowMilliseconds();
+    if (now - g_lastDisplayPoll < kDisplayPollMilliseconds)
+        return false;
+    g_lastDisplayPoll = now;
+    return true;
+}
 
 // A message whose window went away is dropped; a drop payload with it.
 bool TakeLive(WinMsg *msg)
@@ -57,6 +92,7 @@ void WinForgetAllMessages()
     g_drops.clear();
     g_quitPending = false;
     g_quitCode = 0;
+    g_lastDisplayPoll = kNeverPolled;
 }
 
 intptr_t WinSendMessage(WinHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam)
@@ -94,12 +130,13 @@ int WinGetMessage(WinMsg *msg)
         if (!WinActiveBackend().poll)
             return -1;
         WinActiveBackend().poll(true);
+        g_lastDisplayPoll = NowMilliseconds();
     }
 }
 
 bool WinPeekMessage(WinMsg *msg)
 {
-    if (g_queue.empty() && WinActiveBackend().poll)
+    if (g_queue.empty() && WinActiveBackend().poll && DisplayPollDue())
         WinActiveBackend().poll(false);
     return TakeLive(msg);
 }

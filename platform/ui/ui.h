@@ -93,6 +93,11 @@ void WinInit();
 void WinInitHeadless();
 bool WinInitDisplay();
 bool WinIsHeadless();
+// What ends the program when the connection to the display is lost: the
+// windows are gone, and the window system cannot go on, so the handler is
+// called from inside the layer and must not return. Without one the layer
+// reports the loss and exits with status 1.
+void WinSetDisplayLostHandler(void (*handler)());
 // Destroys every window (without running their procedures), forgets every
 // class and pending message, and returns to the headless backend.
 void WinReset();
@@ -181,6 +186,8 @@ void WinPostQuit(int code);
 // headless backend has nothing queued and nothing can arrive.
 int WinGetMessage(WinMsg *msg);
 // Non-blocking: takes the next queued message (never the quit request).
+// With nothing queued it asks the display for new events, at most every
+// 20 ms: it is cheap enough to call at every pixel of a render.
 bool WinPeekMessage(WinMsg *msg);
 intptr_t WinDispatchMessage(const WinMsg &msg);
 // What a procedure returns for messages it leaves alone: a close request

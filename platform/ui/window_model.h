@@ -72,6 +72,9 @@ void WinForgetAllMessages();
 // opens).
 const WinBackend &WinActiveBackend();
 const WinBackend *WinOpenDisplayBackend();
+// The handler of WinSetDisplayLostHandler, or null.
+using WinDisplayLost = void (*)();
+WinDisplayLost WinDisplayLostHandler();
 
 // Called by a backend for what the user did; each updates the record the
 // way the control itself would and posts the message a procedure gets.

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -107,6 +108,128 @@ TEST_F(ToolWindowOnADisplay, AWindowLargerThanTheScreenIsShownAtItsSize)
     VnlFree(c);
     PumpFor(100);
     EXPECT_FALSE(WindowShown(display(), "Huge"));
+    WinReset();
+}
+
+// The pixel at x, y of a screenshot `width` pixels wide.
+uint32_t Pixel(const std::string &rgb, int width, int x, int y)
+{
+    size_t at = (static_cast<size_t>(y) * width + x) * 3;
+    if (at + 2 >= rgb.size())
+        return 0xFFFFFFFF;
+    return static_cast<uint8_t>(rgb[at]) << 16 | static_cast<uint8_t>(rgb[at + 1]) << 8 |
+           static_cast<uint8_t>(rgb[at + 2]);
+}
+
+// Clicks a point of the window and waits until the script has seen that
+// many moves of its slider.
+bool ClickAndWait(VnlContext *c, const std::string &display, int x, int y, int moves)
+{
+    return ClickWindow(display, "Slider", x, y) && PumpUntil([&] { return Value(c, "moves FETCH") == moves; });
+}
+
+// An arrow moves the slider by a line (1), the track beside the thumb by a
+// page (a tenth of the range), and each move reports its true position.
+TEST_F(ToolWindowOnADisplay, ASliderArrowMovesByOneAndTheTrackByAPage)
+{
+    ASSERT_TRUE(OpenDisplay());
+    VnlContext *c = VnlCreate(kVnlDefaultDataStack, kVnlDefaultReturnStack, kVnlDefaultControlFlow,
+                              kVnlDefaultDictionary, kVnlDefaultStrings);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(VnlInterpret(c, "VARIABLE w VARIABLE s VARIABLE t VARIABLE at VARIABLE moves "
+                              ": ONS at STORE moves FETCH 1 + moves STORE ; "
+                              "0 0 20 20 300 60 \"Slider\" UI_WINDOW w STORE "
+                              "0 0 7 100 8 8 9 w FETCH & ONS 40 8 200 12 \"Depth\" UI_SLIDER s STORE "
+                              "0 1 7 10 8 4 9 w FETCH & ONS 40 32 200 12 \"Level\" UI_SLIDER t STORE"),
+              1);
+    PumpFor(300);
+    ASSERT_TRUE(WindowShown(display(), "Slider"));
+    WinRect r = WinGetWindowRect(reinterpret_cast<VnlUiItem *>(Value(c, "s FETCH"))->window);
+    const int h = r.bottom - r.top, middle = (r.top + r.bottom) / 2;
+    ASSERT_GE(r.right - r.left, 3 * h) << "the bar has its arrows";
+    const int leftArrow = r.left + h / 2, rightArrow = r.right - 1 - h / 2;
+
+    const struct {
+        int x;
+        int64_t position;
+    } clicks[] = {
+        {rightArrow, 9}, {rightArrow, 10}, {leftArrow, 9},
+        {r.left + h + (r.right - r.left - 2 * h) * 3 / 4, 19},  // the track right of the thumb
+        {r.left + h + 1, 9},                                    // and left of it
+    };
+    int moves = 0;
+    for (const auto &click : clicks) {
+        ASSERT_TRUE(ClickAndWait(c, display(), click.x, middle, ++moves)) << "click " << moves;
+        EXPECT_EQ(Value(c, "at FETCH"), click.position) << "click " << moves;
+    }
+    EXPECT_EQ(WinScrollGetPosition(reinterpret_cast<VnlUiItem *>(Value(c, "s FETCH"))->window), 9);
+
+    // The thumb dragged to the middle of the track goes with the pointer.
+    const int thumb = r.left + h + (r.right - r.left - 2 * h) * 9 / 100 + 2;
+    ASSERT_TRUE(DragInWindow(display(), "Slider", thumb, middle, (r.left + r.right) / 2, middle, [] { PumpFor(60); }));
+    EXPECT_TRUE(PumpUntil([&] {
+        int64_t at = Value(c, "at FETCH");
+        return at >= 45 && at <= 55;
+    })) << "the slider is at " << Value(c, "at FETCH");
+    moves = static_cast<int>(Value(c, "moves FETCH"));
+
+    // On the range 1 to 10 an arrow moves by one too, not to the end.
+    WinRect l = WinGetWindowRect(reinterpret_cast<VnlUiItem *>(Value(c, "t FETCH"))->window);
+    ASSERT_TRUE(ClickAndWait(c, display(), l.right - 1 - h / 2, (l.top + l.bottom) / 2, ++moves));
+    EXPECT_EQ(Value(c, "at FETCH"), 5);
+    VnlFree(c);
+    PumpFor(100);
+    WinReset();
+}
+
+// A label is as wide as its text in the font it is drawn with, so it shows
+// the same pixels as the text in a wide static text; a static text of
+// UI_TEXT has a black border.
+TEST_F(ToolWindowOnADisplay, ALabelShowsItsWholeTextAndAStaticTextHasABorder)
+{
+    ASSERT_TRUE(OpenDisplay());
+    VnlContext *c = VnlCreate(kVnlDefaultDataStack, kVnlDefaultReturnStack, kVnlDefaultControlFlow,
+                              kVnlDefaultDictionary, kVnlDefaultStrings);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(VnlInterpret(c, "VARIABLE w VARIABLE s VARIABLE t "
+                              "0 0 20 20 300 100 \"Labels\" UI_WINDOW w STORE "
+                              "0 1 7 10 8 4 9 w FETCH 0 60 8 100 12 \"Depth\" UI_SLIDER s STORE "
+                              "0 \"ready\" 5 w FETCH 0 60 30 100 12 \"State\" UI_TEXT t STORE"),
+              1);
+    auto *window = reinterpret_cast<VnlUiItem *>(Value(c, "w FETCH"));
+    auto *slider = reinterpret_cast<VnlUiItem *>(Value(c, "s FETCH"));
+    auto *text = reinterpret_cast<VnlUiItem *>(Value(c, "t FETCH"));
+    WinRect label = WinGetWindowRect(slider->labelWindow);
+    // The same text where nothing cuts it off.
+    const int refX = 4, refY = label.top + 80;
+    ASSERT_NE(WinCreateControl(window->window, WinControlKind::StaticText, 0, "Depth", refX, refY, 200,
+                               label.bottom - label.top, 0),
+              WinHandle::None);
+    PumpFor(300);
+    int width = 0, height = 0;
+    ASSERT_TRUE(WindowSize(display(), "Labels", &width, &height));
+    std::string shot = SettledScreenshot("labels.rgb", "Labels");
+    ASSERT_EQ(shot.size(), static_cast<size_t>(width) * height * 3);
+
+    size_t differing = 0, ink = 0;
+    for (int y = 0; y < label.bottom - label.top; ++y)
+        for (int x = 0; x < label.right - label.left; ++x) {
+            uint32_t got = Pixel(shot, width, label.left + x, label.top + y);
+            differing += got != Pixel(shot, width, refX + x, refY + y);
+            ink += (got >> 16) < 100;
+        }
+    EXPECT_GT(ink, 10u) << "the label's text is drawn";
+    EXPECT_EQ(differing, 0u) << "the label shows all of \"Depth\"";
+
+    WinRect box = WinGetWindowRect(text->window);
+    size_t black = 0;
+    for (int x = box.left; x < box.right; ++x)
+        black += (Pixel(shot, width, x, box.top) == 0) + (Pixel(shot, width, x, box.bottom - 1) == 0);
+    for (int y = box.top; y < box.bottom; ++y)
+        black += (Pixel(shot, width, box.left, y) == 0) + (Pixel(shot, width, box.right - 1, y) == 0);
+    EXPECT_EQ(black, 2u * (box.right - box.left) + 2u * (box.bottom - box.top)) << "a black line all round";
+    VnlFree(c);
+    PumpFor(100);
     WinReset();
 }
 

@@ -112,16 +112,19 @@ bool Xvfb::Start(const std::string &program)
     return !display_.empty();
 }
 
-Xvfb::~Xvfb()
+void Xvfb::Stop()
 {
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
     }
+    pid_ = -1;
 }
 
+Xvfb::~Xvfb() { Stop(); }
+
 pid_t StartProgramOnDisplay(const std::string &display, const std::vector<std::string> &words,
-                            const std::string &outPath)
+                            const std::string &outPath, const std::string &errPath)
 {
     std::vector<std::string> envText = ProgramEnvironment("DISPLAY=" + display);
     std::vector<std::string> args{VORN_PROGRAM};
@@ -130,6 +133,8 @@ pid_t StartProgramOnDisplay(const std::string &display, const std::vector<std::s
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!errPath.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
     int rc = posix_spawn(&pid, VORN_PROGRAM, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -138,10 +143,20 @@ pid_t StartProgramOnDisplay(const std::string &display, const std::vector<std::s
 
 int WaitForProgram(pid_t pid, int milliseconds)
 {
+    int signal = 0;
+    return WaitForProgram(pid, milliseconds, &signal);
+}
+
+int WaitForProgram(pid_t pid, int milliseconds, int *signal)
+{
     int status = 0;
+    *signal = 0;
     for (int waited = 0; waited <= milliseconds; waited += 10) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            if (WIFSIGNALED(status))
+                *signal = WTERMSIG(status);
             return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     kill(pid, SIGKILL);
@@ -168,26 +183,24 @@ void PumpFor(int milliseconds)
     }
 }
 
-void DisplayTest::SetUp()
+std::string SharedDisplay()
 {
     static Xvfb server;
-    static bool started = false;
-    std::string xvfb = FindProgram("Xvfb");
-    import = FindProgram("import");
-    if (xvfb.empty() || import.empty())
-        GTEST_SKIP() << "Xvfb or import is not installed";
-    if (!started)
-        started = server.Start(xvfb);
-    if (!started)
-        GTEST_SKIP() << "Xvfb did not start";
-    display_ = server.display();
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        std::string xvfb = FindProgram("Xvfb");
+        if (!xvfb.empty() && !FindProgram("import").empty())
+            server.Start(xvfb);
+    }
+    return server.display();
 }
 
-bool DisplayTest::OpenDisplay()
+bool OpenDisplayBackend(const std::string &display)
 {
     const char *before = std::getenv("DISPLAY");
     std::string previous = before ? before : "";
-    setenv("DISPLAY", display().c_str(), 1);
+    setenv("DISPLAY", display.c_str(), 1);
     bool opened = WinInitDisplay();
     if (before)
         setenv("DISPLAY", previous.c_str(), 1);
@@ -195,6 +208,18 @@ bool DisplayTest::OpenDisplay()
         unsetenv("DISPLAY");
     return opened && !WinIsHeadless();
 }
+
+void DisplayTest::SetUp()
+{
+    import = FindProgram("import");
+    if (FindProgram("Xvfb").empty() || import.empty())
+        GTEST_SKIP() << "Xvfb or import is not installed";
+    display_ = SharedDisplay();
+    if (display_.empty())
+        GTEST_SKIP() << "Xvfb did not start";
+}
+
+bool DisplayTest::OpenDisplay() { return OpenDisplayBackend(display()); }
 
 std::string DisplayTest::SettledScreenshot(const std::string &name, const char *title)
 {
@@ -285,6 +310,36 @@ bool ClickWindow(const std::string &display, const char *title, int x, int y)
             XFlush(d);
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+    });
+}
+
+bool DragInWindow(const std::string &display, const char *title, int x0, int y0, int x1, int y1,
+                  const std::function<void()> &between)
+{
+    return WithWindow(display, title, [&](Display *d, Window w) {
+        auto send = [d, w, &between](int type, int x, int y, unsigned state, long mask) {
+            XEvent e{};
+            e.xbutton.type = type;
+            e.xbutton.display = d;
+            e.xbutton.window = w;
+            e.xbutton.root = DefaultRootWindow(d);
+            e.xbutton.time = CurrentTime;
+            e.xbutton.x = x;
+            e.xbutton.y = y;
+            e.xbutton.same_screen = True;
+            e.xbutton.state = state;
+            if (type != MotionNotify)
+                e.xbutton.button = Button1;
+            XSendEvent(d, w, True, mask, &e);
+            XFlush(d);
+            if (between)
+                between();
+        };
+        send(ButtonPress, x0, y0, 0, ButtonPressMask);
+        for (int step = 1; step <= 4; ++step)
+            send(MotionNotify, x0 + (x1 - x0) * step / 4, y0 + (y1 - y0) * step / 4, Button1Mask,
+                 Button1MotionMask | PointerMotionMask);
+        send(ButtonRelease, x1, y1, Button1Mask, ButtonReleaseMask);
     });
 }
 
