@@ -12,6 +12,7 @@
 #include "pictures/write_pcx8_class.h"
 #include "platform/kernel/kernel.h"
 #include "platform/ui/ui.h"
+#include "tests/support/file_limit.h"
 #include "tests/support/run_program.h"
 
 #include <gtest/gtest.h>
@@ -202,21 +203,6 @@ TEST_F(FileWriters, AnEightBitPreviewRowOfBackgroundIsOneRunPaddingIncluded)
     EXPECT_EQ(row, std::string(8, row[0]));
     // 77 has its top bits 010 010 01: code 0x49, whatever its position.
     EXPECT_NE(uint8_t(row[0]), 0);
-}
-
-// Runs the writes with files limited to `bytes` (the signal ignored, so a
-// write past the limit fails instead of ending the test).
-void WithFileLimit(rlim_t bytes, const std::function<void()> &writes)
-{
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit limited = old;
-    limited.rlim_cur = bytes;
-    auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &limited);
-    writes();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldSignal);
 }
 
 TEST_F(FileWriters, AnIffRowThatFailsLeavesThePlaceholderSizesAndTheFile)

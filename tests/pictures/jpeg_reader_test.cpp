@@ -4,6 +4,7 @@
 // damaged or truncated files failing cleanly without a temporary file left,
 // files whose data is corrupt or ends early among them, before more is
 // decoded than their data carries.
+#include "tests/support/file_limit.h"
 #include "tests/support/picture_files.h"
 
 #include "pictures/picture.h"
@@ -93,21 +94,6 @@ TEST_F(JpegPictures, DamagedAndTruncatedFilesFailWithoutATemporaryFileLeft)
         EXPECT_TRUE(Reported(2064)) << name << ": " << ShownText();
         EXPECT_TRUE(NoTemporaryLeft()) << name;
     }
-}
-
-// Runs the loads with files limited to `bytes` (the signal ignored, so a
-// write past the limit fails instead of ending the test).
-void WithFileLimit(rlim_t bytes, const std::function<void()> &loads)
-{
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit limited = old;
-    limited.rlim_cur = bytes;
-    auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &limited);
-    loads();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldSignal);
 }
 
 std::string Segment(int marker, const std::string &body)

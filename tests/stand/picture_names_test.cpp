@@ -2,6 +2,7 @@
 // than the settings' name field is refused whole before anything is
 // written, never cut to the name of some other file; a legal name of up to
 // 255 characters is written, its temporary beside it fitting too.
+#include "tests/support/ball_scene.h"
 #include "tests/support/run_program.h"
 
 #include <gtest/gtest.h>
@@ -12,20 +13,6 @@
 #include <vector>
 
 namespace {
-
-// A red ball under a lamp, 16 x 12, written as `name` in the format; the
-// text after the settings goes before `action`.
-std::string Scene(const std::string &name, int format, const std::string &action, const std::string &extra = "")
-{
-    return "\"\" \"\" \"" + name + "\"\n2 " + std::to_string(format) +
-           " 0 0 0 0 1.0\n16 12 0 0 16 12 1 1 1 1 0 3 50\n"
-           "40 40 40 0   20 20 20 0   0 0 0 0   0 0 200 0   0 0 0 0\n"
-           "1 0 1 RSPEC\n"
-           "0 \"scene\" 0 \"C\" C_LEVEL DROP\n"
-           "0.0 0.0 0.0  1.0 0 0  0 1.0 0  0 0 1.0  255 0 0 255 \"ball\" 0 \"C\" C_ELLIPSOID DROP\n"
-           "0.0 5.0 5.0  255 255 255 255 \"lamp\" 8 \"C\" 100 \"ILBR\" C_OFFSET DROP\n" +
-           extra + action + "\n";
-}
 
 // A material whose colour formula does not parse, laid on the ball: the
 // picture stops after its file was opened.
@@ -60,13 +47,13 @@ TEST(PictureNames, ANameLongerThanItsFieldIsRefusedBeforeAnythingIsWritten)
         std::string named;  // the name the message gives
         bool render;        // a RENDER, whose failure gives the usual statuses
     } cases[] = {
-        {"a RENDER to a path of 267 characters", Scene(longPath, 2, "RENDER"), longPath, true},
-        {"a RENDER to a name of 256 characters", Scene(std::string(252, 'n') + ".bmp", 4, "RENDER"),
+        {"a RENDER to a path of 267 characters", BallSceneScript(longPath, 2, "RENDER"), longPath, true},
+        {"a RENDER to a name of 256 characters", BallSceneScript(std::string(252, 'n') + ".bmp", 4, "RENDER"),
          std::string(252, 'n') + ".bmp", true},
-        {"a RENDER in the IFF format", Scene(longPath, 1, "RENDER"), longPath, true},
-        {"a PLAY of ten frames under a base name of 254 characters", Scene(base, 6, "0.225 PLAY"),
+        {"a RENDER in the IFF format", BallSceneScript(longPath, 1, "RENDER"), longPath, true},
+        {"a PLAY of ten frames under a base name of 254 characters", BallSceneScript(base, 6, "0.225 PLAY"),
          base + "000.pic", false},
-        {"a PLAY whose name is cut by the format itself", Scene(std::string(250, 'y'), 2, "0.225 PLAY"),
+        {"a PLAY whose name is cut by the format itself", BallSceneScript(std::string(250, 'y'), 2, "0.225 PLAY"),
          std::string(250, 'y') + "000.pic", false},
     };
     for (const auto &c : cases) {
@@ -100,7 +87,7 @@ TEST(PictureNames, ANameOfUpTo255CharactersIsWrittenWithATemporaryThatFits)
     for (const auto &c : cases) {
         const std::string name = std::string(c.length - 4, 'n') + c.extension;
         const std::string what = std::to_string(c.length) + " characters in format " + std::to_string(c.format);
-        dir.write("scene.vnl", Scene(name, c.format, "RENDER"));
+        dir.write("scene.vnl", BallSceneScript(name, c.format, "RENDER"));
         const ProgramRun run = RunProgram({"-c", "\"scene.vnl\" LOAD"}, "", dir.path());
         EXPECT_EQ(run.status, 0) << what << run.err;
         EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{name}) << what << run.err;
@@ -109,7 +96,7 @@ TEST(PictureNames, ANameOfUpTo255CharactersIsWrittenWithATemporaryThatFits)
     // An unfinished picture of a 255-character name is kept under the
     // temporary name its message gives, beside it.
     const std::string name = std::string(251, 'k') + ".tga";
-    dir.write("scene.vnl", Scene(name, 2, "RENDER", kBrokenMaterial));
+    dir.write("scene.vnl", BallSceneScript(name, 2, "RENDER", kBrokenMaterial));
     const ProgramRun run = RunProgram({"-c", "\"scene.vnl\" LOAD"}, "", dir.path());
     EXPECT_NE(run.status, 0);
     const std::vector<std::string> left = FilesIn(dir.path());

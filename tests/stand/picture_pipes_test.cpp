@@ -3,6 +3,7 @@
 // through a pipe, a format written from its first byte to its last arrives
 // whole, and one that goes back to places it wrote before (BMP, 8-bit BMP,
 // IFF) is refused with the reason before the reader gets a byte.
+#include "tests/support/ball_scene.h"
 #include "tests/support/ppm_pipe.h"
 #include "tests/support/run_program.h"
 
@@ -15,19 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A red ball under a lamp, 16 x 12, written as `name` in the format.
-std::string Scene(const std::string &name, int format)
-{
-    return "\"\" \"\" \"" + name + "\"\n2 " + std::to_string(format) +
-           " 0 0 0 0 1.0\n16 12 0 0 16 12 1 1 1 1 0 3 50\n"
-           "40 40 40 0   20 20 20 0   0 0 0 0   0 0 200 0   0 0 0 0\n"
-           "1 0 1 RSPEC\n"
-           "0 \"scene\" 0 \"C\" C_LEVEL DROP\n"
-           "0.0 0.0 0.0  1.0 0 0  0 1.0 0  0 0 1.0  255 0 0 255 \"ball\" 0 \"C\" C_ELLIPSOID DROP\n"
-           "0.0 5.0 5.0  255 255 255 255 \"lamp\" 8 \"C\" 100 \"ILBR\" C_OFFSET DROP\n"
-           "RENDER\n";
-}
 
 struct Format {
     int code;
@@ -43,7 +31,7 @@ TEST(PicturePipes, AFullDeviceFailsEveryFormatWithTheNameAndTheReason)
 {
     TempDir dir;
     for (const Format &f : kFormats) {
-        dir.write("scene.vnl", Scene("/dev/full", f.code));
+        dir.write("scene.vnl", BallSceneScript("/dev/full", f.code));
         const ProgramRun run = RunProgram({"-c", "\"scene.vnl\" LOAD"}, "", dir.path());
         EXPECT_EQ(run.status, 2) << "format " << f.code;
         EXPECT_NE(run.err.find("Cannot write picture /dev/full: No space left on device"), std::string::npos)
@@ -58,7 +46,7 @@ TEST(PicturePipes, APipeGetsAWholePictureOrNoByteAndTheReason)
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     for (const Format &f : kFormats) {
         const std::string what = "format " + std::to_string(f.code);
-        dir.write("scene.vnl", Scene(pipe, f.code));
+        dir.write("scene.vnl", BallSceneScript(pipe, f.code));
         std::string received;
         std::thread reader([&] {
             const int fd = open(pipe.c_str(), O_RDONLY);
