@@ -175,18 +175,16 @@ void ClampRenderSettings(RenderSettings *s)
 int ReadRenderSettings(FILE *stream, RenderSettings *s)
 {
     int16_t count = 0;
-    const int16_t sizes[6] = {s->width, s->height, s->windowX, s->windowY, s->windowW, s->windowH};
+    int16_t *const size[6] = {&s->width, &s->height, &s->windowX, &s->windowY, &s->windowW, &s->windowH};
+    int16_t before[6];
+    for (int i = 0; i < 6; ++i)
+        before[i] = *size[i];
     bool ok = ReadStoredFields(stream, s, &count);
     const char *outOfRange =
-        ok ? RenderSizeOutOfRange(s->width, s->height, s->windowX, s->windowY, s->windowW, s->windowH) : nullptr;
-    if (outOfRange) {
-        s->width = sizes[0];
-        s->height = sizes[1];
-        s->windowX = sizes[2];
-        s->windowY = sizes[3];
-        s->windowW = sizes[4];
-        s->windowH = sizes[5];
-    }
+        ok ? RenderSizeOutOfRange(*size[0], *size[1], *size[2], *size[3], *size[4], *size[5]) : nullptr;
+    // A refused size leaves the one held before.
+    for (int i = 0; outOfRange && i < 6; ++i)
+        *size[i] = before[i];
     ClampRenderSettings(s);
     if (!ok) {
         SetErrorPos(kModule, __LINE__);

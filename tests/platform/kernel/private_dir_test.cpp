@@ -16,13 +16,19 @@ bool IsDirectory(const std::string &path)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-TEST(PrivateDir, IsMadeInsideBaseAndRemovedWithItsFiles)
+// The private directory of a run whose "Base" is `base`, made anew.
+std::string FreshPrivateDirIn(const TempDir &base)
 {
-    TempDir base;
     base.write("vorn.ini", "[Paths]\nBase=" + base.path() + "\n");
     KernelSetProfileFiles({base.file("vorn.ini")});
     KernelRemovePrivateDir();
-    const std::string dir = KernelPrivateDir();
+    return KernelPrivateDir();
+}
+
+TEST(PrivateDir, IsMadeInsideBaseAndRemovedWithItsFiles)
+{
+    TempDir base;
+    const std::string dir = FreshPrivateDirIn(base);
     ASSERT_FALSE(dir.empty());
     EXPECT_EQ(dir.rfind(base.path() + "/", 0), 0u) << dir;
     EXPECT_TRUE(IsDirectory(dir));
@@ -40,10 +46,7 @@ TEST(PrivateDir, IsMadeInsideBaseAndRemovedWithItsFiles)
 TEST(PrivateDir, TheRemovalForASignalTakesTheDirectoryAndItsNamedFiles)
 {
     TempDir base;
-    base.write("vorn.ini", "[Paths]\nBase=" + base.path() + "\n");
-    KernelSetProfileFiles({base.file("vorn.ini")});
-    KernelRemovePrivateDir();
-    const std::string dir = KernelPrivateDir();
+    const std::string dir = FreshPrivateDirIn(base);
     ASSERT_FALSE(dir.empty());
     std::ofstream(KernelPrivateFile("tmp.ppm")) << "P6 1 1 255 abc";
     KernelRemovePrivateDirNow();
